@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the standalone program and starts it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+build_dir=${TAVRO_BUILD_DIR:-build}
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release
+cmake --build "$build_dir" --parallel "$(nproc)" --target TavroPelloran_Standalone
+
+program="$build_dir/TavroPelloran_artefacts/Release/Standalone/Tavro Pelloran"
+if [ -z "${DISPLAY:-}" ]; then
+  # No desktop (a server or a container): give the window a virtual display.
+  exec xvfb-run -a -s "-screen 0 1600x1200x24" "$program"
+fi
+exec "$program"
