@@ -1,4 +1,5 @@
 #include "drum_voice.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -14,35 +15,12 @@ namespace tavro
 {
 namespace
 {
-// Far more voice samples than any hit of the sounds used here lasts.
-constexpr std::size_t hitSampleCap = 400000;
-
-std::vector<VoiceFrame> renderSamples (DrumVoice& voice, std::size_t count)
-{
-    std::vector<VoiceFrame> frames (count);
-    for (auto& frame : frames)
-        frame = voice.renderSample();
-    return frames;
-}
-
-std::vector<VoiceFrame> renderWholeHit (DrumVoice& voice)
-{
-    std::vector<VoiceFrame> frames;
-    while (voice.active && frames.size() < hitSampleCap)
-        frames.push_back (voice.renderSample());
-    return frames;
-}
+using namespace tavro::test;
 
 bool sameFrame (const VoiceFrame& a, const VoiceFrame& b)
 {
     return a.out == b.out && a.snare == b.snare && a.clap == b.clap && a.body == b.body
         && a.wires == b.wires && a.stick == b.stick;
-}
-
-bool isSilent (const VoiceFrame& f)
-{
-    return f.out == 0.0f && f.snare == 0.0f && f.clap == 0.0f && f.body == 0.0f && f.wires == 0.0f
-        && f.stick == 0.0f;
 }
 
 ::testing::AssertionResult sameFrames (const std::vector<VoiceFrame>& a, const std::vector<VoiceFrame>& b)
@@ -74,7 +52,6 @@ std::uint32_t stepsAhead (std::uint32_t state, int steps)
 
 bool isCleared (const Resonator& r) { return r.y1 == 0.0f && r.y2 == 0.0f; }
 bool isCleared (const Svf& f) { return f.ic1 == 0.0f && f.ic2 == 0.0f; }
-bool sameState (const Svf& a, const Svf& b) { return a.ic1 == b.ic1 && a.ic2 == b.ic2; }
 
 bool sameParams (const SoundParams& a, const SoundParams& b)
 {

@@ -1,11 +1,10 @@
 #include "factory_presets.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <cstring>
 #include <set>
 #include <string>
 #include <string_view>
@@ -14,66 +13,11 @@ namespace tavro
 {
 namespace
 {
-struct FloatField
-{
-    const char* name;
-    float SoundParams::*member;
-};
-
-constexpr std::array<FloatField, 30> floatFields { {
-    { "tune", &SoundParams::tune },
-    { "tension", &SoundParams::tension },
-    { "modeRatio", &SoundParams::modeRatio },
-    { "bodyBalance", &SoundParams::bodyBalance },
-    { "bodyDecay", &SoundParams::bodyDecay },
-    { "snappy", &SoundParams::snappy },
-    { "wireTone", &SoundParams::wireTone },
-    { "wireDecay", &SoundParams::wireDecay },
-    { "tightness", &SoundParams::tightness },
-    { "rattle", &SoundParams::rattle },
-    { "stick", &SoundParams::stick },
-    { "punch", &SoundParams::punch },
-    { "clapLevel", &SoundParams::clapLevel },
-    { "bursts", &SoundParams::bursts },
-    { "spread", &SoundParams::spread },
-    { "width", &SoundParams::width },
-    { "clapTune", &SoundParams::clapTune },
-    { "clapQ", &SoundParams::clapQ },
-    { "crowd", &SoundParams::crowd },
-    { "tailAmount", &SoundParams::tailAmount },
-    { "tailDecay", &SoundParams::tailDecay },
-    { "tailColor", &SoundParams::tailColor },
-    { "snareLevel", &SoundParams::snareLevel },
-    { "offset", &SoundParams::offset },
-    { "glue", &SoundParams::glue },
-    { "drive", &SoundParams::drive },
-    { "output", &SoundParams::output },
-    { "velocity", &SoundParams::velocity },
-    { "drift", &SoundParams::drift },
-    { "lowCut", &SoundParams::lowCut },
-} };
-
-std::uint32_t bitsOf (float value)
-{
-    std::uint32_t bits = 0;
-    std::memcpy (&bits, &value, sizeof bits);
-    return bits;
-}
+using namespace tavro::test;
 
 const FactoryPreset& row (std::size_t index)
 {
     return getFactoryPresets().rows[index];
-}
-
-// Field-by-field, bit for bit, so a failure names the field and -0 or NaN cannot hide.
-void expectSameParams (const SoundParams& actual, const SoundParams& expected, const std::string& where)
-{
-    for (const auto& field : floatFields)
-        EXPECT_EQ (bitsOf (actual.*field.member), bitsOf (expected.*field.member))
-            << where << ", " << field.name << ": " << actual.*field.member << " vs " << expected.*field.member;
-
-    EXPECT_EQ (actual.model, expected.model) << where;
-    EXPECT_EQ (actual.noiseType, expected.noiseType) << where;
 }
 
 TEST (FactoryPresets, FiftyRowsAtTheSameAddressOnEveryCall)

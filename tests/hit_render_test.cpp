@@ -8,6 +8,7 @@
 // and review the diff of tests/data before committing it.
 
 #include "drum_voice.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -27,29 +28,7 @@ namespace tavro
 {
 namespace
 {
-constexpr std::size_t hitSampleCap = 400000;
-
-std::vector<VoiceFrame> renderSamples (DrumVoice& voice, std::size_t count)
-{
-    std::vector<VoiceFrame> frames (count);
-    for (auto& frame : frames)
-        frame = voice.renderSample();
-    return frames;
-}
-
-std::vector<VoiceFrame> renderWholeHit (DrumVoice& voice)
-{
-    std::vector<VoiceFrame> frames;
-    while (voice.active && frames.size() < hitSampleCap)
-        frames.push_back (voice.renderSample());
-    return frames;
-}
-
-bool isSilent (const VoiceFrame& f)
-{
-    return f.out == 0.0f && f.snare == 0.0f && f.clap == 0.0f && f.body == 0.0f && f.wires == 0.0f
-        && f.stick == 0.0f;
-}
+using namespace tavro::test;
 
 struct Channel
 {
@@ -96,9 +75,6 @@ bool channelSounds (const std::vector<VoiceFrame>& frames, float VoiceFrame::*me
 {
     return std::any_of (frames.begin(), frames.end(), [member] (const VoiceFrame& f) { return f.*member != 0.0f; });
 }
-
-bool sameState (const Svf& a, const Svf& b) { return a.ic1 == b.ic1 && a.ic2 == b.ic2; }
-bool sameState (const Resonator& a, const Resonator& b) { return a.y1 == b.y1 && a.y2 == b.y2; }
 
 /** Every running state of the voice, compared exactly; parameters and per-hit draws excluded. */
 ::testing::AssertionResult sameRunningState (const DrumVoice& a, const DrumVoice& b)

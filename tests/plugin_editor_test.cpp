@@ -1,6 +1,7 @@
 #include "plugin_editor.h"
 
 #include "factory_presets.h"
+#include "juce_test_support.h"
 #include "palette.h"
 #include "parameter_layout.h"
 #include "plugin_processor.h"
@@ -59,6 +60,8 @@ public:
 
 namespace
 {
+using namespace tavro::test;
+
 using Access = PluginEditorTestAccess;
 
 struct KnobRow
@@ -151,17 +154,6 @@ constexpr std::array<DesignRow, 40> designRows { {
     { "drift", 1054, 916, 103, 94 },
     { "velocity", 1161, 916, 103, 94 },
 } };
-
-float raw (const PluginProcessor& p, const char* id)
-{
-    return p.apvts.getRawParameterValue (id)->load();
-}
-
-void setPlain (PluginProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
 
 juce::String presetName (std::size_t index)
 {
@@ -386,10 +378,10 @@ TEST (PluginEditorConstruction, ComboBoxesHoldTheirItemsInOrder)
 TEST (PluginEditorConstruction, BoundControlsShowAndSetTheirParameters)
 {
     PluginProcessor processor;
-    setPlain (processor, "model", 2.0f);
-    setPlain (processor, "noiseType", 4.0f);
-    setPlain (processor, "noteLock", 1.0f);
-    setPlain (processor, "rootNote", 20.0f);
+    setParameter (processor, "model", 2.0f);
+    setParameter (processor, "noiseType", 4.0f);
+    setParameter (processor, "noteLock", 1.0f);
+    setParameter (processor, "rootNote", 20.0f);
 
     PluginEditor editor (processor);
     auto& modelBox = Access::modelBox (editor);
@@ -404,10 +396,10 @@ TEST (PluginEditorConstruction, BoundControlsShowAndSetTheirParameters)
     EXPECT_TRUE (lockButton.getToggleState());
 
     // Parameter to control.
-    setPlain (processor, "model", 0.0f);
-    setPlain (processor, "noiseType", 2.0f);
-    setPlain (processor, "noteLock", 0.0f);
-    setPlain (processor, "rootNote", 0.0f);
+    setParameter (processor, "model", 0.0f);
+    setParameter (processor, "noiseType", 2.0f);
+    setParameter (processor, "noteLock", 0.0f);
+    setParameter (processor, "rootNote", 0.0f);
     EXPECT_EQ (modelBox.getText(), juce::String ("808"));
     EXPECT_EQ (noiseBox.getText(), juce::String ("WHITE"));
     EXPECT_EQ (rootNoteBox.getText(), juce::String ("E2  82.41 Hz"));
@@ -415,13 +407,13 @@ TEST (PluginEditorConstruction, BoundControlsShowAndSetTheirParameters)
 
     // Control to parameter.
     modelBox.setSelectedId (5, juce::sendNotificationSync);
-    EXPECT_EQ (raw (processor, "model"), 4.0f);
+    EXPECT_EQ (rawValue (processor, "model"), 4.0f);
     noiseBox.setSelectedId (4, juce::sendNotificationSync);
-    EXPECT_EQ (raw (processor, "noiseType"), 3.0f);
+    EXPECT_EQ (rawValue (processor, "noiseType"), 3.0f);
     rootNoteBox.setSelectedId (28, juce::sendNotificationSync);
-    EXPECT_EQ (raw (processor, "rootNote"), 27.0f);
+    EXPECT_EQ (rawValue (processor, "rootNote"), 27.0f);
     lockButton.setToggleState (true, juce::sendNotificationSync);
-    EXPECT_EQ (raw (processor, "noteLock"), 1.0f);
+    EXPECT_EQ (rawValue (processor, "noteLock"), 1.0f);
 
     // The preset box is bound to nothing: changing it silently touches no parameter.
     PluginProcessor snapshot;
@@ -759,10 +751,10 @@ TEST_F (PluginEditorActions, ChoosingAPresetAppliesAndAuditionsItOnce)
 TEST_F (PluginEditorActions, EmptyPresetSelectionDoesNothing)
 {
     processor.applyFactoryPreset (5);
-    setPlain (processor, "tune", 300.0f);
+    setParameter (processor, "tune", 300.0f);
     PluginProcessor expected;
     expected.applyFactoryPreset (5);
-    setPlain (expected, "tune", 300.0f);
+    setParameter (expected, "tune", 300.0f);
     processor.pendingTrigger.store (0.0f);
 
     presetBox.setSelectedId (0, juce::sendNotificationSync);
@@ -776,11 +768,11 @@ TEST_F (PluginEditorActions, EmptyPresetSelectionDoesNothing)
 TEST_F (PluginEditorActions, ResetAllRestoresDefaultsAndLeavesPresetAndTriggerAlone)
 {
     processor.applyFactoryPreset (23);
-    setPlain (processor, "model", 4.0f);
-    setPlain (processor, "noiseType", 0.0f);
-    setPlain (processor, "noteLock", 1.0f);
-    setPlain (processor, "rootNote", 3.0f);
-    setPlain (processor, "clapQ", 99.0f); // no control on the panel, reset all the same
+    setParameter (processor, "model", 4.0f);
+    setParameter (processor, "noiseType", 0.0f);
+    setParameter (processor, "noteLock", 1.0f);
+    setParameter (processor, "rootNote", 3.0f);
+    setParameter (processor, "clapQ", 99.0f); // no control on the panel, reset all the same
     presetBox.setSelectedId (31, juce::dontSendNotification);
     processor.pendingTrigger.store (0.0f);
     ASSERT_FALSE (allAtDefaults (processor));
@@ -788,12 +780,12 @@ TEST_F (PluginEditorActions, ResetAllRestoresDefaultsAndLeavesPresetAndTriggerAl
     Access::resetButton (editor).onClick();
 
     EXPECT_TRUE (allAtDefaults (processor));
-    EXPECT_EQ (raw (processor, "tune"), 165.0f);
-    EXPECT_EQ (raw (processor, "model"), 1.0f);
-    EXPECT_EQ (raw (processor, "noiseType"), 1.0f);
-    EXPECT_EQ (raw (processor, "noteLock"), 0.0f);
-    EXPECT_EQ (raw (processor, "rootNote"), 12.0f);
-    EXPECT_EQ (raw (processor, "clapQ"), 52.0f);
+    EXPECT_EQ (rawValue (processor, "tune"), 165.0f);
+    EXPECT_EQ (rawValue (processor, "model"), 1.0f);
+    EXPECT_EQ (rawValue (processor, "noiseType"), 1.0f);
+    EXPECT_EQ (rawValue (processor, "noteLock"), 0.0f);
+    EXPECT_EQ (rawValue (processor, "rootNote"), 12.0f);
+    EXPECT_EQ (rawValue (processor, "clapQ"), 52.0f);
 
     // The bound controls follow.
     EXPECT_EQ (Access::modelBox (editor).getText(), juce::String ("909"));

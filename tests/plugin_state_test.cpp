@@ -1,5 +1,7 @@
 #include "factory_presets.h"
+#include "juce_test_support.h"
 #include "plugin_processor.h"
+#include "test_support.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -19,17 +21,7 @@ namespace tavro
 {
 namespace
 {
-void setParameter (PluginProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-float rawValue (const PluginProcessor& processor, const char* id)
-{
-    return processor.apvts.getRawParameterValue (id)->load();
-}
+using namespace tavro::test;
 
 juce::String idAt (const PluginProcessor& processor, int index)
 {
@@ -42,13 +34,6 @@ std::vector<float> rawValues (const PluginProcessor& processor)
     for (int i = 0; i < processor.getParameters().size(); ++i)
         values.push_back (rawValue (processor, idAt (processor, i).toRawUTF8()));
     return values;
-}
-
-std::uint32_t bitsOf (float value)
-{
-    std::uint32_t bits = 0;
-    std::memcpy (&bits, &value, sizeof bits);
-    return bits;
 }
 
 void expectSameValues (const std::vector<float>& actual, const std::vector<float>& expected, const PluginProcessor& names)

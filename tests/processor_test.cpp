@@ -1,6 +1,8 @@
 #include "drum_voice.h"
+#include "juce_test_support.h"
 #include "plugin_processor.h"
 #include "sound_params.h"
+#include "test_support.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -24,20 +26,10 @@ namespace tavro
 {
 namespace
 {
+using namespace tavro::test;
+
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float infinity = std::numeric_limits<float>::infinity();
-
-void setParameter (PluginProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-float rawValue (const PluginProcessor& processor, const char* id)
-{
-    return processor.apvts.getRawParameterValue (id)->load();
-}
 
 /** The velocity a MIDI note-on stands for, as JUCE defines it. */
 float midiVelocity (int velocity)
@@ -51,13 +43,6 @@ juce::AudioProcessor::BusesLayout makeLayout (const juce::AudioChannelSet& sidec
     layout.inputBuses.add (sidechain);
     layout.outputBuses.add (output);
     return layout;
-}
-
-std::uint32_t bitsOf (float value)
-{
-    std::uint32_t bits = 0;
-    std::memcpy (&bits, &value, sizeof bits);
-    return bits;
 }
 
 /** Index of the first sample whose bits differ, or -1; lengths must match too. */

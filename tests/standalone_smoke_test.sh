@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Smoke test of the standalone program: it must start on a virtual X display with no
-# audio hardware, show its window titled "Tavro Pelloran", keep running, and quit
-# cleanly (exit status 0, settings saved) when asked to.
+# audio hardware, show its window titled "Tavro Pelloran" with the editor painted in it
+# at its 1280 x 1024 design size, keep running, and quit cleanly (exit status 0,
+# settings saved) when asked to.
 #
 #   standalone_smoke_test.sh <standalone program> [screenshot.xwd]
 #
@@ -27,10 +28,11 @@ if [ -z "${TAVRO_SMOKE_INNER:-}" ]; then
   mkdir -p "$work/home" "$work/fb"
 
   # A private HOME so the program's settings file never touches the user's; -fbdir
-  # makes Xvfb keep its screen in a file, which is the screenshot.
+  # makes Xvfb keep its screen in a file, which is the screenshot. The screen has room
+  # for the whole window at the editor's design size, so nothing is scaled or cut off.
   status=0
   TAVRO_SMOKE_INNER=1 TAVRO_SMOKE_WORK="$work" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
-    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset -fbdir $work/fb" bash "$0" "$program" "$screenshot" || status=$?
+    xvfb-run -a -s "-screen 0 1600x1200x24 -noreset -fbdir $work/fb" bash "$0" "$program" "$screenshot" || status=$?
   exit "$status"
 fi
 
@@ -86,6 +88,72 @@ x11.XCloseDisplay(display)
 PYTHON
 }
 
+# check_pixels <screen.xwd> <x> <y>: compares pixels of the screenshot with what the
+# editor paints, at design coordinates offset by the editor's top-left corner (x, y) on
+# the screen. Prints every check; exits non-zero if any pixel is off.
+check_pixels() {
+  python3 - "$@" << 'PYTHON'
+import struct, sys
+
+path, origin_x, origin_y = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+data = open(path, "rb").read()
+
+# XWD: a big-endian header of 25 32-bit fields, the rest of header_size is the window
+# name, then ncolors 12-byte colour entries, then the rows of pixels.
+fields = ("header_size file_version pixmap_format depth width height xoffset byte_order bitmap_unit "
+          "bitmap_bit_order bitmap_pad bits_per_pixel bytes_per_line visual_class red_mask green_mask "
+          "blue_mask bits_per_rgb colormap_entries ncolors window_width window_height window_x window_y "
+          "window_bdrwidth").split()
+h = dict(zip(fields, struct.unpack_from(">25I", data, 0)))
+if h["file_version"] != 7 or h["pixmap_format"] != 2 or h["bits_per_pixel"] not in (24, 32):
+    sys.exit("unexpected XWD layout: %r" % h)
+pixels_at = h["header_size"] + 12 * h["ncolors"]
+pixel_bytes = h["bits_per_pixel"] // 8
+byte_order = "little" if h["byte_order"] == 0 else "big"
+
+def channel(value, mask):
+    shift = (mask & -mask).bit_length() - 1
+    return (value & mask) >> shift
+
+def rgb(x, y):
+    at = pixels_at + y * h["bytes_per_line"] + x * pixel_bytes
+    value = int.from_bytes(data[at:at + pixel_bytes], byte_order)
+    return tuple(channel(value, h[m]) for m in ("red_mask", "green_mask", "blue_mask"))
+
+# Colours as they land on screen. The section panels (0xe0111715) and the bottom bar
+# (0xf0111715) are nearly opaque over the background picture, hence the looser
+# tolerance. The picture's wells under them are nearly as dark, so those checks show the
+# editor's surface (not the window's own grey fill) where it belongs; the opaque section
+# dots and tab underline, which cover the pixels checked, show the painting itself.
+panel = (0x11, 0x17, 0x15)
+orange = (0xff, 0x8a, 0x2a)   # accentOrange
+display = (0x05, 0x0a, 0x09)  # the display's own fill, 0xee050a09
+checks = [
+    # what, design (x, y), expected colour, tolerance per channel
+    ("SNARE BODY panel, left of the BALANCE knob", (30, 300), panel, 6),
+    ("SNARE BODY section dot", (22, 110), orange, 3),
+    ("OUTPUT panel, right of the MASTER knob", (1250, 230), panel, 6),
+    ("OUTPUT section dot", (846, 110), orange, 3),
+    ("display: active tab WAVE + MODES, underline row 1", (406, 126), orange, 3),
+    ("display: active tab WAVE + MODES, underline row 2", (406, 127), orange, 3),
+    ("display: inactive tab SPECTROGRAM, no underline", (573, 126), display, 6),
+    ("bottom bar, between the note box and CREDITS", (740, 995), panel, 6),
+]
+
+failed = 0
+for what, (x, y), expected, tolerance in checks:
+    sx, sy = origin_x + x, origin_y + y
+    if not (0 <= sx < h["width"] and 0 <= sy < h["height"]):
+        sys.exit("design (%d, %d) lies off the screen at (%d, %d)" % (x, y, sx, sy))
+    actual = rgb(sx, sy)
+    ok = all(abs(a - e) <= tolerance for a, e in zip(actual, expected))
+    failed += not ok
+    print("  %s  %-52s design (%4d, %4d)  #%02x%02x%02x, expected #%02x%02x%02x +-%d"
+          % ("ok  " if ok else "FAIL", what, x, y, *actual, *expected, tolerance))
+sys.exit(1 if failed else 0)
+PYTHON
+}
+
 log="$TAVRO_SMOKE_WORK/program.log"
 x_helper intern || { echo "FAIL: cannot reach the virtual display"; exit 1; }
 "$program" > "$log" 2>&1 &
@@ -116,16 +184,34 @@ for _ in $(seq 1 $((start_timeout * 4))); do
 done
 [ -n "$id" ] || fail "no viewable window titled \"$title\" within ${start_timeout} s"
 
-geometry=$(xwininfo -id "$id" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
-echo "window $id \"$title\" is up, ${geometry}"
+read -r win_x win_y win_w win_h < <(xwininfo -id "$id" | awk '
+  /Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
+  /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }')
+echo "window $id \"$title\" is up, ${win_w}x${win_h} at (${win_x}, ${win_y})"
 
 sleep "$settle_seconds"
 kill -0 "$pid" 2> /dev/null || fail "the program died after showing its window"
 [ -n "$(window_id)" ] || fail "the window disappeared"
 
+shot="$TAVRO_SMOKE_WORK/screen.xwd"
+cp "$TAVRO_SMOKE_WORK/fb/Xvfb_screen0" "$shot"
 if [ -n "$screenshot" ]; then
-  cp "$TAVRO_SMOKE_WORK/fb/Xvfb_screen0" "$screenshot" && echo "screenshot: $screenshot"
+  cp "$shot" "$screenshot" && echo "screenshot: $screenshot"
 fi
+
+# The window is one X window: a frame of equal width on the left, right and bottom,
+# and above the editor the title bar with its "Options" button (and, if shown, the
+# wrapper's notification strip). So the editor sits bottom-centred in the window.
+editor_w=1280
+editor_h=1024
+frame=$(((win_w - editor_w) / 2))
+if [ "$frame" -lt 0 ] || [ "$win_h" -lt $((editor_h + frame)) ]; then
+  fail "window ${win_w}x${win_h} is too small to hold the editor at ${editor_w}x${editor_h}"
+fi
+editor_x=$((win_x + frame))
+editor_y=$((win_y + win_h - frame - editor_h))
+echo "editor at (${editor_x}, ${editor_y}) on the screen; pixels checked:"
+check_pixels "$shot" "$editor_x" "$editor_y" || fail "the editor does not look as painted (pixels above)"
 
 x_helper close "$id" || fail "could not send the close message"
 for _ in $(seq 1 $((quit_timeout * 4))); do
@@ -144,4 +230,4 @@ settings="$HOME/.config/$title.settings"
 [ -f "$settings" ] || fail "no settings file saved on quit ($settings)"
 grep -q 'name="filterState"' "$settings" || fail "the settings saved on closing hold no plug-in state"
 
-echo "PASS: started, showed \"$title\", quit with status 0"
+echo "PASS: started, showed \"$title\" with its editor painted, quit with status 0"

@@ -1,6 +1,7 @@
 #include "drum_voice.h"
 #include "resonator.h"
 #include "svf.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -18,12 +18,7 @@ namespace tavro
 {
 namespace
 {
-std::uint32_t bitsOf (float value)
-{
-    std::uint32_t bits = 0;
-    std::memcpy (&bits, &value, sizeof bits);
-    return bits;
-}
+using namespace tavro::test;
 
 // The generator's mapping of a state to -1..1, written out independently.
 float bipolarOf (std::uint32_t state)

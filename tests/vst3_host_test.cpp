@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -578,11 +581,111 @@ TEST_F (HostedPlugin, EditorOpensAndClosesInsideTheHost)
     EXPECT_EQ (instance->getActiveEditor(), nullptr);
 }
 
+/** Shows the host's window again, after which JUCE's host takes the size the plug-in's
+    view reports: the size its own editor now has. */
+void hideAndShow (juce::Component& window)
+{
+    window.setVisible (false);
+    window.setVisible (true);
+}
+
+TEST_F (HostedPlugin, HostResizesTheEditorWithinItsLimitsAtItsRatio)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 1280);
+    EXPECT_EQ (editor->getHeight(), 1024);
+
+    // JUCE's host passes its resizes on to the plug-in's view only while the editor is
+    // in a window on a display; ctest also runs this test under Xvfb.
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display";
+
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100); // the embedding handshake
+    ASSERT_NE (editor->getPeer(), nullptr);
+    EXPECT_EQ (editor->getWidth(), 1280);
+    EXPECT_EQ (editor->getHeight(), 1024);
+
+    struct Case
+    {
+        const char* what;
+        int requestedWidth, requestedHeight;
+        int width, height; // the size the host is left with
+    };
+    const Case cases[] {
+        { "largest", 1920, 1536, 1920, 1536 },
+        { "smallest", 960, 768, 960, 768 },
+        { "beyond the largest", 3000, 2400, 1920, 1536 },
+        { "below the smallest", 500, 400, 960, 768 },
+        { "too wide for the ratio", 1600, 1000, 1250, 1000 },
+        { "too tall for the ratio", 1000, 1000, 1000, 800 },
+        { "back to the design size", 1280, 1024, 1280, 1024 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        editor->setSize (c.requestedWidth, c.requestedHeight);
+        EXPECT_EQ (editor->getWidth(), c.width) << "after the view's size check";
+        EXPECT_EQ (editor->getHeight(), c.height) << "after the view's size check";
+
+        hideAndShow (*editor);
+        EXPECT_EQ (editor->getWidth(), c.width) << "as the view reports it";
+        EXPECT_EQ (editor->getHeight(), c.height) << "as the view reports it";
+    }
+}
+
+/** Xvfb runs no window manager, and JUCE's windows fail on an X error unless the window
+    manager's atoms exist when JUCE connects. Creates them as a window manager would, on a
+    connection held open so that the server, which resets when its last client leaves,
+    keeps them. Does nothing without a display. */
+class WindowManagerAtoms
+{
+public:
+    WindowManagerAtoms()
+    {
+        if (std::getenv ("DISPLAY") == nullptr || (library = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL)) == nullptr)
+            return;
+
+        using OpenDisplay = void* (*) (const char*);
+        using InternAtom = unsigned long (*) (void*, const char*, int);
+        const auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (library, "XOpenDisplay"));
+        const auto internAtom = reinterpret_cast<InternAtom> (dlsym (library, "XInternAtom"));
+        closeDisplay = reinterpret_cast<CloseDisplay> (dlsym (library, "XCloseDisplay"));
+        if (openDisplay == nullptr || internAtom == nullptr || closeDisplay == nullptr
+            || (display = openDisplay (nullptr)) == nullptr)
+            return;
+
+        // Each call waits for the server's answer: the atoms exist once it returns.
+        for (const char* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING", "WM_STATE" })
+            internAtom (display, name, 0);
+    }
+
+    ~WindowManagerAtoms()
+    {
+        if (display != nullptr)
+            closeDisplay (display);
+        if (library != nullptr)
+            dlclose (library);
+    }
+
+    WindowManagerAtoms (const WindowManagerAtoms&) = delete;
+    WindowManagerAtoms& operator= (const WindowManagerAtoms&) = delete;
+
+private:
+    using CloseDisplay = int (*) (void*);
+    void* library = nullptr;
+    void* display = nullptr;
+    CloseDisplay closeDisplay = nullptr;
+};
+
 } // namespace
 
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    const WindowManagerAtoms atoms; // before JUCE connects to the display, and outliving it
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }
