@@ -176,6 +176,25 @@ void benchEditorWindow()
 
         std::printf ("  full repaint %4d x %-4d   %8.2f ms  (mean of %d)\n", size.width, size.height, elapsed / frames,
                      frames);
+
+        // What the display's 30 Hz timer costs in the window: its area repainted with the
+        // editor's background and panels behind it (the display is not opaque).
+        juce::Rectangle<int> displayArea;
+        for (auto* child : editor->getChildren())
+            if (dynamic_cast<tavro::Analyzer*> (child) != nullptr)
+                displayArea = child->getBounds();
+        frames = 0;
+        start = Clock::now();
+        do
+        {
+            const auto image = editor->createComponentSnapshot (displayArea);
+            ++frames;
+            elapsed = millisecondsSince (start);
+        } while (elapsed < timeBudgetSeconds * 1000.0 || frames < 10);
+
+        const double displayMs = elapsed / frames;
+        std::printf ("  display area %4d x %-4d   %8.2f ms  (%.1f %% of the 33.3 ms frame budget)\n", size.width,
+                     size.height, displayMs, displayMs / (1000.0 / 30.0) * 100.0);
     }
 }
 

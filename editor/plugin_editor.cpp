@@ -208,7 +208,7 @@ void PluginEditor::resized()
 void PluginEditor::paint (juce::Graphics& g)
 {
     if (background.isValid())
-        g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit, false);
+        g.drawImageAt (backgroundAtCurrentSize(), 0, 0);
     else
         g.fillAll (juce::Colour (0xff171b19));
 
@@ -223,6 +223,20 @@ void PluginEditor::paint (juce::Graphics& g)
     for (const auto& label : panelLabels)
         g.drawText (label.text, scaleRect (label.area.x, label.area.y, label.area.width, label.area.height),
                     label.justification, true);
+}
+
+const juce::Image& PluginEditor::backgroundAtCurrentSize()
+{
+    // Holding the source keeps its pixel data alive, so a new picture can never be taken
+    // for the one the cache was made from.
+    if (stretchedFrom != background || stretchedBackground.getBounds() != getLocalBounds())
+    {
+        stretchedFrom = background;
+        stretchedBackground = juce::Image (juce::Image::ARGB, juce::jmax (getWidth(), 1), juce::jmax (getHeight(), 1), true);
+        juce::Graphics g (stretchedBackground);
+        g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit, false);
+    }
+    return stretchedBackground;
 }
 
 void PluginEditor::drawSection (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& title)

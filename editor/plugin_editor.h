@@ -69,6 +69,13 @@ private:
     juce::TextButton resetButton { "RESET ALL" };
     juce::TextButton creditsButton { "CREDITS" };
 
+    // The background stretched to the current size, made once per size: the display
+    // repaints 30 times a second over it, and stretching the picture anew each time
+    // would cost more than painting the display itself.
+    juce::Image stretchedBackground;
+    juce::Image stretchedFrom;
+    const juce::Image& backgroundAtCurrentSize();
+
     friend class PluginEditorTestAccess; // lets tests reach the controls as a user would
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)

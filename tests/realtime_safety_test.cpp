@@ -21,7 +21,8 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers interpose malloc themselves; there only operator new is counted.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TAVRO_COUNT_MALLOC 0
 #else
 #define TAVRO_COUNT_MALLOC 1
