@@ -232,9 +232,7 @@ const juce::Image& PluginEditor::backgroundAtCurrentSize()
     if (stretchedFrom != background || stretchedBackground.getBounds() != getLocalBounds())
     {
         stretchedFrom = background;
-        stretchedBackground = juce::Image (juce::Image::ARGB, juce::jmax (getWidth(), 1), juce::jmax (getHeight(), 1), true);
-        juce::Graphics g (stretchedBackground);
-        g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit, false);
+        stretchedBackground = background.rescaled (juce::jmax (getWidth(), 1), juce::jmax (getHeight(), 1));
     }
     return stretchedBackground;
 }

@@ -147,8 +147,8 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 {
     juce::ScopedNoDenormals noDenormals;
 
+    // readParameters already returns the snapshot clamped to the parameter ranges.
     voice.params = readParameters();
-    voice.params.clampToRanges();
 
     // The sidechain shares its channels with the output in the block buffer, so it is
     // measured before anything is written.
@@ -197,6 +197,8 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 void PluginProcessor::renderRange (juce::AudioBuffer<float>& out, int start, int end)
 {
     const int numChannels = out.getNumChannels();
+    // sampleRate only changes in prepareToPlay, never during a block.
+    const std::uint64_t length = captureLength();
 
     for (int s = start; s < end; ++s)
     {
@@ -208,7 +210,6 @@ void PluginProcessor::renderRange (juce::AudioBuffer<float>& out, int start, int
         if (! capturing)
             continue;
 
-        const std::uint64_t length = captureLength();
         if (captureIndex >= length)
         {
             capturing = false;
