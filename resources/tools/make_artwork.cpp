@@ -564,10 +564,10 @@ Shade shadeSample (Vec2 p)
             const float grain = 0.85f + 0.3f * hash2 (int (std::floor (p.x * 3.0f)), int (std::floor (p.y * 3.0f)), 61u);
             const Vec3 albedo = Vec3 { 0.013f, 0.016f, 0.017f } * grain;
             // A tight highlight plus a broad sheen towards the light, which picks out the flutes.
-            const float spec = 0.45f * std::pow (nh, 90.0f);
+            const float specular = 0.45f * std::pow (nh, 90.0f);
             const float sheen = 0.2f * std::pow (nl, 14.0f);
             const float refl = (0.03f + 0.4f * fresnel) * env;
-            c = albedo * (ambient + 1.6f * nl) + Vec3 { 1, 1, 1 } * (spec + sheen + refl);
+            c = albedo * (ambient + 1.6f * nl) + Vec3 { 1, 1, 1 } * (specular + sheen + refl);
             break;
         }
         case Material::aluminium:
@@ -579,31 +579,31 @@ Shade shadeSample (Vec2 p)
             const float th = tangent.x * h.x + tangent.y * h.y;
             const float sinTH = std::sqrt (std::max (0.0f, 1.0f - th * th));
             const float aniso = std::pow (sinTH, 140.0f) * (0.35f + 0.9f * b);
-            const float spec = 0.22f * aniso + 0.05f * std::pow (nh, 20.0f);
+            const float specular = 0.22f * aniso + 0.05f * std::pow (nh, 20.0f);
             const float refl = 0.55f * env * (0.85f + 0.3f * b);
-            c = albedo * (ambient + 1.25f * nl) + Vec3 { 0.98f, 0.99f, 1.0f } * (spec + refl);
+            c = albedo * (ambient + 1.25f * nl) + Vec3 { 0.98f, 0.99f, 1.0f } * (specular + refl);
             break;
         }
         case Material::chamfer:
         {
             // Diamond-cut bevel: polished, mirrors the soft box where it faces the light.
             const Vec3 albedo = { 0.10f, 0.10f, 0.105f };
-            const float spec = 0.9f * std::pow (nh, 180.0f);
-            c = albedo * (ambient + nl) + Vec3 { 1, 1, 1 } * (spec + 0.95f * env);
+            const float specular = 0.9f * std::pow (nh, 180.0f);
+            c = albedo * (ambient + nl) + Vec3 { 1, 1, 1 } * (specular + 0.95f * env);
             break;
         }
         case Material::orangePaint:
         {
             const Vec3 albedo = hexColour (0xff8a2a);
-            const float spec = 0.12f * std::pow (nh, 40.0f);
-            c = albedo * (1.25f * ambient + 0.75f * nl) + Vec3 { 1, 1, 1 } * (spec + 0.04f * env);
+            const float specular = 0.12f * std::pow (nh, 40.0f);
+            c = albedo * (1.25f * ambient + 0.75f * nl) + Vec3 { 1, 1, 1 } * (specular + 0.04f * env);
             break;
         }
         case Material::whitePaint:
         {
             const Vec3 albedo = { 0.78f, 0.79f, 0.80f };
-            const float spec = 0.12f * std::pow (nh, 40.0f);
-            c = albedo * (0.5f + 0.6f * nl) + Vec3 { 1, 1, 1 } * (spec + 0.04f * env);
+            const float specular = 0.12f * std::pow (nh, 40.0f);
+            c = albedo * (0.5f + 0.6f * nl) + Vec3 { 1, 1, 1 } * (specular + 0.04f * env);
             break;
         }
         case Material::outside: break;
@@ -956,10 +956,10 @@ Vec3 applyScrew (Vec3 c, Vec2 p, Vec2 centre, int index)
     Vec3 n = normalize ({ q.x / screwRadius * dome, q.y / screwRadius * dome, std::sqrt (1.0f - rn * rn) + 0.35f });
     const Vec3 h = normalize (keyLight + viewDir);
     const float nl = std::max (0.0f, dot (n, keyLight));
-    const float spec = std::pow (std::max (0.0f, dot (n, h)), 25.0f);
+    const float specular = std::pow (std::max (0.0f, dot (n, h)), 25.0f);
     const float env = environment (reflectView (n));
     const Vec3 steel = { 0.07f, 0.072f, 0.075f };
-    Vec3 headColour = steel * (0.25f + 0.9f * nl) + Vec3 { 1, 1, 1 } * (0.4f * spec + 0.25f * env);
+    Vec3 headColour = steel * (0.25f + 0.9f * nl) + Vec3 { 1, 1, 1 } * (0.4f * specular + 0.25f * env);
     // Faint machining rings on the head.
     headColour = headColour * (0.92f + 0.16f * valueNoise1 (r * 4.0f, 107u + uint32_t (index)));
 
