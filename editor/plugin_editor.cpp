@@ -118,8 +118,10 @@ PluginEditor::PluginEditor (PluginProcessor& p)
         const auto name = presets.rows[i].name;
         presetBox.addItem (juce::String::fromUTF8 (name.data(), static_cast<int> (name.size())), presetBox.getNumItems() + 1);
     }
-    // Shows the last applied preset; applies nothing. An index outside the table selects nothing.
-    presetBox.setSelectedId (processor.currentFactoryPreset.load() + 1, juce::dontSendNotification);
+    // Shows the last applied preset; applies nothing. A restored state may hold any int, so an
+    // index outside the table selects nothing (and index + 1 must not be formed for INT_MAX).
+    const int current = processor.currentFactoryPreset.load();
+    presetBox.setSelectedId (current >= 0 && current < presetCount ? current + 1 : 0, juce::dontSendNotification);
 
     using Apvts = juce::AudioProcessorValueTreeState;
     modelAttachment = std::make_unique<Apvts::ComboBoxAttachment> (processor.apvts, "model", modelBox);

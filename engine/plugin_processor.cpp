@@ -5,6 +5,8 @@
 #include "plugin_editor.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace tavro
 {
@@ -42,6 +44,31 @@ void replaceNonFiniteValues (juce::ValueTree& state, const juce::AudioProcessorV
         if (! std::isfinite (static_cast<double> (child.getProperty (valueProperty))))
             child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
     }
+}
+
+/** The saved preset index as an int, read as juce::var would (leading blanks, an optional
+    '-', the digits up to the first other character), except that a number beyond the int
+    range saturates: JUCE's own conversion negates INT_MIN for "-2147483648" (undefined
+    behaviour) and wraps larger numbers onto indices 0..49, which would show a preset the
+    state never named. */
+int presetIndexFrom (const juce::var& value)
+{
+    if (! value.isString())
+        return static_cast<int> (value);
+
+    auto text = value.toString().getCharPointer().findEndOfWhitespace();
+    const bool negative = *text == '-';
+    if (negative)
+        ++text;
+
+    constexpr std::int64_t limit = std::int64_t { std::numeric_limits<int>::max() } + 1;
+    std::int64_t magnitude = 0;
+    for (auto c = text.getAndAdvance(); c >= '0' && c <= '9'; c = text.getAndAdvance())
+        magnitude = std::min (magnitude * 10 + (c - '0'), limit);
+
+    if (negative)
+        return static_cast<int> (-magnitude);
+    return static_cast<int> (std::min (magnitude, limit - 1));
 }
 } // namespace
 
@@ -276,11 +303,20 @@ void PluginProcessor::analyseSidechain (const juce::AudioBuffer<float>& sidechai
         sumHigh += static_cast<double> (high * high);
     }
 
+    // Finite samples near the float limit can overflow a filter difference; the states
+    // would then hold infinity or NaN for good. Start the next block from rest instead.
+    if (! (std::isfinite (sidechainLowState) && std::isfinite (sidechainMidState)))
+    {
+        sidechainLowState = 0.0f;
+        sidechainMidState = 0.0f;
+    }
+
     const float inv = 1.0f / static_cast<float> (std::max (numSamples, 1));
     const auto smooth = [inv] (std::atomic<float>& level, double sum)
     {
         const float rms = std::sqrt (static_cast<float> (sum) * inv);
-        const float t = juce::jlimit (0.0f, 1.0f, rms * 5.0f);
+        // A NaN sum comes only from such an overflow, so the block was far beyond full scale.
+        const float t = std::isnan (rms) ? 1.0f : juce::jlimit (0.0f, 1.0f, rms * 5.0f);
         level.store (level.load (std::memory_order_relaxed) * 0.82f + t * 0.18f);
     };
     smooth (sidechainLow, sumLow);
@@ -328,7 +364,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
     auto newState = juce::ValueTree::fromXml (*xml);
     replaceNonFiniteValues (newState, apvts);
     apvts.replaceState (newState);
-    currentFactoryPreset.store (static_cast<int> (apvts.state.getProperty (factoryPresetProperty, 0)));
+    currentFactoryPreset.store (presetIndexFrom (apvts.state.getProperty (factoryPresetProperty, 0)));
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

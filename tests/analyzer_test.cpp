@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace tavro
@@ -462,37 +466,159 @@ TEST_F (AnalyzerDisplay, PaintingNeverWritesToTheProcessor)
     EXPECT_EQ (processor.sidechainMid.load(), 0.3f);
 }
 
+/** Whether two images of one size and format hold the same pixels inside an area. */
+bool samePixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    const juce::Image::BitmapData first (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData second (b, juce::Image::BitmapData::readOnly);
+    const auto bytes = static_cast<std::size_t> (area.getWidth() * first.pixelStride);
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        if (std::memcmp (first.getPixelPointer (area.getX(), y), second.getPixelPointer (area.getX(), y), bytes) != 0)
+            return false;
+    return true;
+}
+
+/** Centre of a spectrogram cell at design size: grid (16, 80, 469, 704), 52 x 34 cells. */
+juce::Point<int> spectrogramCell (int column, int row)
+{
+    return { static_cast<int> (16.0f + (static_cast<float> (column) + 0.5f) * 469.0f / 52.0f),
+             static_cast<int> (80.0f + (static_cast<float> (row) + 0.5f) * 704.0f / 34.0f) };
+}
+
+/** Whether a spectrogram column (clear of the labels and the hint) looks as in the reference. */
+bool sameSpectrogramColumn (const juce::Image& frame, const juce::Image& reference, int column)
+{
+    for (int row = 1; row < 33; ++row)
+    {
+        const auto cell = spectrogramCell (column, row);
+        if (frame.getPixelAt (cell.x, cell.y) != reference.getPixelAt (cell.x, cell.y))
+            return false;
+    }
+    return true;
+}
+
 TEST_F (AnalyzerDisplay, PaintsWhileTheAudioThreadCaptures)
 {
-    processor.prepareToPlay (48000.0, 256);
-    std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 };
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::stereo());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (processor.setBusesLayout (layout));
 
+    // At 640 Hz the 0.8 s capture is 512 samples, one per bin, and every hit follows a
+    // prepare, so every hit is the same: a bin only ever holds 0 or that hit's sample.
+    // The sidechain carries a steady 0.5, which keeps the three levels where they are.
+    constexpr int blockSize = 256;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    const auto runBlock = [&] (bool hit)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, blockSize);
+        midi.clear();
+        if (hit)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 40, static_cast<juce::uint8> (100)), 0);
+        processor.processBlock (buffer, midi);
+    };
+    const auto runHit = [&]
+    {
+        processor.prepareToPlay (640.0, blockSize);
+        runBlock (true);
+        for (int b = 0; b < 3; ++b)
+            runBlock (false); // the capture ends in the second block
+    };
+    for (int i = 0; i < 200; ++i)
+        runHit();
+
+    using Arrays = std::array<PluginProcessor::ScopeArray*, 4>;
+    const Arrays arrays { &processor.scopeOutput, &processor.scopeBody, &processor.scopeWires, &processor.scopeClap };
+    std::array<std::array<float, 512>, 4> held {};
+    for (std::size_t a = 0; a < 4; ++a)
+        for (std::size_t b = 0; b < 512; ++b)
+            held[a][b] = (*arrays[a])[b].load();
+    const auto levelsNow = [this]
+    {
+        return std::array<float, 3> { processor.sidechainLow.load(), processor.sidechainMid.load(), processor.sidechainHigh.load() };
+    };
+    const auto levels = levelsNow();
+    runHit();
+    ASSERT_EQ (levelsNow(), levels) << "the levels should have settled";
+    ASSERT_GT (levels[0], 0.99f) << "the steady 0.5 fills the low band";
+
+    // The pictures the pages can show. A spectrogram column reads the body, wires and clap
+    // bins one after the other, so each may be cleared or held on its own: eight pictures.
+    selectView (analyzer, 2);
+    const auto collisionPicture = paint();
+    selectView (analyzer, 0);
+    const auto wavePicture = paint();
+    selectView (analyzer, 1);
+    std::array<juce::Image, 8> spectrogramPictures;
+    for (std::size_t combination = 0; combination < 8; ++combination)
+    {
+        for (std::size_t a = 1; a < 4; ++a)
+            for (std::size_t b = 0; b < 512; ++b)
+                (*arrays[a])[b].store ((combination >> (a - 1)) & 1 ? held[a][b] : 0.0f);
+        spectrogramPictures[combination] = paint();
+    }
+    int distinctColumns = 0;
+    for (int column = 4; column < 52; ++column)
+        if (! sameSpectrogramColumn (spectrogramPictures[0], spectrogramPictures[7], column))
+            ++distinctColumns;
+    ASSERT_GT (distinctColumns, 40) << "the hit should show in most columns";
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> hits { 0 };
     std::thread audio ([&]
     {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        for (int n = 0; ! stop.load(); ++n)
+        while (! stop.load())
         {
-            midi.clear();
-            // A new hit every few blocks clears the scopes in the middle of paints.
-            if (n % 7 == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 40, static_cast<juce::uint8> (100)), n % 256);
-            processor.processBlock (buffer, midi);
-            blocks.fetch_add (1);
+            runHit();
+            hits.fetch_add (1);
         }
     });
 
-    for (int i = 0; i < 300; ++i)
+    // The response panel is drawn over the traces, so it never depends on the capture.
+    const juce::Rectangle<int> responsePanel { 12, 420, 477, 360 };
+    int failures = 0;
+    for (int frame = 0; frame < 90 && failures < 5; ++frame)
     {
-        if (i % 100 == 0)
-            selectView (analyzer, i / 100);
-        paint();
-    }
+        const int view = frame % 3;
+        selectView (analyzer, view);
+        const auto image = paint();
 
+        if (view == 0 && ! samePixels (image, wavePicture, responsePanel))
+        {
+            ++failures;
+            ADD_FAILURE() << "frame " << frame << ": the response panel changed";
+        }
+        if (view == 2 && ! samePixels (image, collisionPicture, image.getBounds()))
+        {
+            ++failures;
+            ADD_FAILURE() << "frame " << frame << ": the collision page is not the steady levels' picture";
+        }
+        if (view == 1)
+        {
+            for (int column = 4; column < 52; ++column)
+            {
+                const bool known = std::any_of (spectrogramPictures.begin(), spectrogramPictures.end(),
+                                                [&] (const juce::Image& picture) { return sameSpectrogramColumn (image, picture, column); });
+                if (! known)
+                {
+                    ++failures;
+                    ADD_FAILURE() << "frame " << frame << ": spectrogram column " << column << " shows no state of its bins";
+                }
+            }
+        }
+    }
+    const int hitsWhilePainting = hits.load();
     stop.store (true);
     audio.join();
-    EXPECT_GT (blocks.load(), 0);
+    EXPECT_GT (hitsWhilePainting, 0);
+
+    // Each hit ran its capture to the end, whatever was painted meanwhile.
+    for (std::size_t a = 0; a < 4; ++a)
+        for (std::size_t b = 0; b < 512; ++b)
+            ASSERT_EQ (std::bit_cast<std::uint32_t> ((*arrays[a])[b].load()), std::bit_cast<std::uint32_t> (held[a][b])) << "array " << a << " bin " << b;
+    EXPECT_EQ (levelsNow(), levels);
 }
 
 } // namespace

@@ -294,22 +294,31 @@ TEST (PluginEditorConstruction, PresetBoxShowsTheLastAppliedPresetOrNothing)
 {
     struct Case
     {
+        const char* savedIndex; // the "factoryPreset" text of a restored state
         int current;
         int expectedId;
     };
-    for (const auto c : { Case { 7, 8 }, Case { 49, 50 }, Case { 77, 0 }, Case { 50, 0 }, Case { -1, 0 } })
+    const Case cases[] {
+        { "7", 7, 8 },           { "49", 49, 50 }, { "77", 77, 0 }, { "50", 50, 0 }, { "-1", -1, 0 },
+        { "2147483647", 2147483647, 0 }, { "-2147483648", -2147483647 - 1, 0 },
+        // Beyond the int range: kept outside the table rather than wrapped onto preset 2.
+        { "4294967297", 2147483647, 0 },
+    };
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.current);
+        SCOPED_TRACE (c.savedIndex);
+        // The state of a default processor, but naming a preset: restoring it applies nothing.
         PluginProcessor processor;
-        if (c.current >= 0 && c.current < 50)
-            processor.applyFactoryPreset (c.current);
-        else
-            processor.currentFactoryPreset.store (c.current);
+        juce::MemoryBlock blob;
+        processor.getStateInformation (blob);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), static_cast<int> (blob.getSize()));
+        ASSERT_NE (xml, nullptr);
+        xml->setAttribute ("factoryPreset", c.savedIndex);
+        juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+        processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+        ASSERT_EQ (processor.currentFactoryPreset.load(), c.current);
 
         PluginProcessor expected;
-        if (c.current >= 0 && c.current < 50)
-            expected.applyFactoryPreset (c.current);
-
         PluginEditor editor (processor);
         auto& presetBox = Access::presetBox (editor);
         drainMessages();
@@ -321,6 +330,10 @@ TEST (PluginEditorConstruction, PresetBoxShowsTheLastAppliedPresetOrNothing)
         EXPECT_EQ (processor.currentFactoryPreset.load(), c.current);
         EXPECT_TRUE (sameParameters (processor, expected));
         EXPECT_EQ (processor.pendingTrigger.load(), 0.0f);
+
+        // "<" steps back from what the box shows: with nothing shown, to index 48.
+        Access::prevButton (editor).onClick();
+        EXPECT_EQ (processor.currentFactoryPreset.load(), c.expectedId > 0 ? (c.expectedId + 48) % 50 : 48);
     }
 }
 

@@ -191,6 +191,37 @@ TEST (PluginState, AnyStoredIndexIsKeptAsItIs)
     }
 }
 
+TEST (PluginState, IndexTextIsReadAsAnIntThatStopsAtTheEndsOfItsRange)
+{
+    // A hand-edited or foreign state may hold any text here. Read as an int; beyond the int
+    // range it stops at the end, where a wrap would turn 4294967297 into preset index 1.
+    struct Case
+    {
+        const char* text;
+        int index;
+    };
+    constexpr int intMax = std::numeric_limits<int>::max();
+    constexpr int intMin = std::numeric_limits<int>::min();
+    const Case cases[] {
+        { "2147483647", intMax }, { "2147483648", intMax }, { "4294967297", intMax },
+        { "123456789012345678901234567890", intMax }, { "-2147483648", intMin }, { "-2147483649", intMin },
+        { "-4294967295", intMin }, { " 12abc", 12 }, { "1e2", 1 }, { "abc", 0 }, { "-", 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        PluginProcessor source;
+        auto xml = xmlOf (saveState (source));
+        xml->setAttribute ("factoryPreset", c.text);
+
+        PluginProcessor target;
+        restoreState (target, blobFromXml (*xml));
+        EXPECT_EQ (target.currentFactoryPreset.load(), c.index);
+        // The state keeps the text it was given: saving it again loses nothing.
+        EXPECT_EQ (xmlOf (saveState (target))->getStringAttribute ("factoryPreset"), juce::String (c.text));
+    }
+}
+
 TEST (PluginState, RestoredIndexDoesNotReapplyThePreset)
 {
     PluginProcessor source;
@@ -389,49 +420,6 @@ TEST (PluginState, NonFiniteValuesInAStateTakeTheDefault)
 
 // ---- Applying a factory preset ------------------------------------------------------
 
-struct PresetWrite
-{
-    const char* id;
-    float (*value) (const SoundParams&);
-    float step;
-};
-
-// The 34 writes of a preset in their order, in the parameters' own units.
-const PresetWrite presetWrites[] {
-    { "tune", [] (const SoundParams& p) { return p.tune; }, 0.01f },
-    { "tension", [] (const SoundParams& p) { return p.tension * 100.0f; }, 0.1f },
-    { "modeRatio", [] (const SoundParams& p) { return p.modeRatio * 100.0f; }, 0.1f },
-    { "bodyBalance", [] (const SoundParams& p) { return p.bodyBalance * 100.0f; }, 0.1f },
-    { "bodyDecay", [] (const SoundParams& p) { return p.bodyDecay; }, 1.0f },
-    { "snappy", [] (const SoundParams& p) { return p.snappy * 100.0f; }, 0.1f },
-    { "wireTone", [] (const SoundParams& p) { return p.wireTone; }, 1.0f },
-    { "wireDecay", [] (const SoundParams& p) { return p.wireDecay; }, 1.0f },
-    { "tightness", [] (const SoundParams& p) { return p.tightness * 100.0f; }, 0.1f },
-    { "rattle", [] (const SoundParams& p) { return p.rattle * 100.0f; }, 0.1f },
-    { "noiseType", [] (const SoundParams& p) { return static_cast<float> (p.noiseType); }, 1.0f },
-    { "stick", [] (const SoundParams& p) { return p.stick * 100.0f; }, 0.1f },
-    { "punch", [] (const SoundParams& p) { return p.punch * 100.0f; }, 0.1f },
-    { "clapLevel", [] (const SoundParams& p) { return p.clapLevel * 100.0f; }, 0.1f },
-    { "bursts", [] (const SoundParams& p) { return p.bursts; }, 1.0f },
-    { "spread", [] (const SoundParams& p) { return p.spread; }, 0.1f },
-    { "width", [] (const SoundParams& p) { return p.width; }, 0.1f },
-    { "clapTune", [] (const SoundParams& p) { return p.clapTune; }, 1.0f },
-    { "clapQ", [] (const SoundParams& p) { return p.clapQ * 100.0f; }, 0.1f },
-    { "crowd", [] (const SoundParams& p) { return p.crowd * 100.0f; }, 0.1f },
-    { "tailAmount", [] (const SoundParams& p) { return p.tailAmount * 100.0f; }, 0.1f },
-    { "tailDecay", [] (const SoundParams& p) { return p.tailDecay; }, 1.0f },
-    { "tailColor", [] (const SoundParams& p) { return p.tailColor; }, 1.0f },
-    { "snareLevel", [] (const SoundParams& p) { return p.snareLevel * 100.0f; }, 0.1f },
-    { "offset", [] (const SoundParams& p) { return p.offset; }, 0.1f },
-    { "glue", [] (const SoundParams& p) { return p.glue * 100.0f; }, 0.1f },
-    { "drive", [] (const SoundParams& p) { return p.drive; }, 0.1f },
-    { "output", [] (const SoundParams& p) { return p.output; }, 0.1f },
-    { "velocity", [] (const SoundParams& p) { return p.velocity * 100.0f; }, 0.1f },
-    { "drift", [] (const SoundParams& p) { return p.drift * 100.0f; }, 0.1f },
-    { "lowCut", [] (const SoundParams& p) { return p.lowCut; }, 1.0f },
-    { "model", [] (const SoundParams& p) { return static_cast<float> (p.model); }, 1.0f },
-};
-
 const FactoryPreset& presetRow (std::size_t index)
 {
     return getFactoryPresets().rows[index];
@@ -446,19 +434,21 @@ TEST (ApplyFactoryPreset, EveryRowLandsInTheParameters)
     {
         const auto& row = presetRow (i);
         SCOPED_TRACE (std::string (row.name));
+        // Note Lock on beforehand: the preset must switch it off for its own tune to sound.
+        setParameter (processor, "noteLock", 1.0f);
         processor.applyFactoryPreset (static_cast<int> (i));
 
         EXPECT_EQ (processor.currentFactoryPreset.load(), static_cast<int> (i));
         EXPECT_EQ (static_cast<int> (processor.apvts.state.getProperty ("factoryPreset")), static_cast<int> (i));
-        for (const auto& write : presetWrites)
-            EXPECT_NEAR (rawValue (processor, write.id), write.value (row.params), write.step * 0.5f + 1e-3f) << write.id;
         EXPECT_EQ (rawValue (processor, "noteLock"), 0.0f);
 
-        // The sound the voice then gets is the row's, to within the parameter grid.
+        // The sound the voice then gets is the row's: every table value lies on its
+        // parameter's grid, so only the percentage scaling may leave a rounding error.
         const SoundParams snapshot = processor.readParameters();
+        for (const auto& field : floatFields)
+            EXPECT_FLOAT_EQ (snapshot.*field.member, row.params.*field.member) << field.name;
         EXPECT_EQ (snapshot.model, row.params.model);
         EXPECT_EQ (snapshot.noiseType, row.params.noiseType);
-        EXPECT_NEAR (snapshot.tune, row.params.tune, 0.006f);
     }
 }
 

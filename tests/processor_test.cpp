@@ -751,11 +751,48 @@ TEST (ProcessorCapture, ZeroPointEightSecondsAfterTheHitInFiveHundredTwelveBins)
 
 TEST (ProcessorCapture, BinsAtFortyFourPointOneKilohertzHoldSixtyEightOrSixtyNineSamples)
 {
-    std::array<int, 512> counts {};
-    for (std::uint64_t i = 0; i < 35280; ++i)
-        ++counts[static_cast<std::size_t> (i * 512 / 35280)];
-    for (const int count : counts)
-        EXPECT_TRUE (count == 68 || count == 69) << count;
+    PluginProcessor processor;
+    processor.prepareToPlay (44100.0, 512);
+    for (const char* id : { "bodyDecay", "wireDecay", "tailDecay" })
+        setParameter (processor, id, 500.0f);
+
+    // One-sample blocks after the hit. The first sample of a bin is always stored, so each
+    // captured sample either stays in the highest bin written so far or opens the next.
+    juce::AudioBuffer<float> buffer (2, 1);
+    juce::MidiBuffer midi;
+    midi.addEvent (noteOn (127), 0);
+    processor.processBlock (buffer, midi);
+    midi.clear();
+
+    const auto highestBinWritten = [&processor]
+    {
+        for (int b = 511; b >= 0; --b)
+        {
+            const auto bin = static_cast<std::size_t> (b);
+            for (const auto* scope : { &processor.scopeOutput, &processor.scopeBody, &processor.scopeWires, &processor.scopeClap })
+                if ((*scope)[bin].load() != 0.0f)
+                    return b;
+        }
+        return -1;
+    };
+    ASSERT_EQ (highestBinWritten(), 0);
+
+    std::vector<int> counts { 1 };
+    for (int sample = 1; sample < 35280; ++sample)
+    {
+        processor.processBlock (buffer, midi);
+        const int highest = highestBinWritten();
+        if (highest == static_cast<int> (counts.size()))
+            counts.push_back (0);
+        ASSERT_EQ (highest, static_cast<int> (counts.size()) - 1) << "sample " << sample;
+        ++counts.back();
+    }
+
+    // The hit falls silent before the window closes: the last bin it reached is not whole.
+    counts.pop_back();
+    ASSERT_GE (counts.size(), 300u);
+    for (std::size_t b = 0; b < counts.size(); ++b)
+        EXPECT_TRUE (counts[b] == 68 || counts[b] == 69) << "bin " << b << ": " << counts[b];
 }
 
 TEST (ProcessorCapture, RetriggerRestartsAtBinZeroWithClearedArrays)
@@ -882,12 +919,10 @@ TEST_F (SidechainTest, OneSampleStepRevealsTheFilterCoefficients)
         const float kbFromMid = ka + fresh.sidechainMid.load() / 0.09f;
         const float kbFromHigh = 1.0f - fresh.sidechainHigh.load() / 0.09f;
 
-        const float fs = static_cast<float> (c.rate);
-        EXPECT_NEAR (ka, 1.0f - std::exp (-2638.938f / fs), 2e-6f);
-        EXPECT_NEAR (kbFromMid, 1.0f - std::exp (-22619.467f / fs), 2e-6f);
-        EXPECT_NEAR (kbFromHigh, 1.0f - std::exp (-22619.467f / fs), 2e-6f);
-        EXPECT_NEAR (ka, c.ka, 1e-4f);
-        EXPECT_NEAR (kbFromMid, c.kb, 1e-4f);
+        // The figures are given to four places: within half a unit of the last one.
+        EXPECT_NEAR (ka, c.ka, 5e-5f);
+        EXPECT_NEAR (kbFromMid, c.kb, 5e-5f);
+        EXPECT_NEAR (kbFromHigh, c.kb, 5e-5f);
         EXPECT_TRUE (fresh.sidechainActive.load());
     }
 }
@@ -1067,6 +1102,74 @@ TEST_F (SidechainTest, NonFiniteSamplesCountAsSilenceAndTheMeterRecovers)
             EXPECT_EQ (poisoned.sidechainHigh.load(), clean.sidechainHigh.load()) << "block " << b;
         }
         EXPECT_GT (poisoned.sidechainHigh.load(), 0.1f);
+    }
+}
+
+TEST_F (SidechainTest, HugeFiniteSamplesLeaveTheMeterFiniteAndItRecovers)
+{
+    // Finite samples so large that the filter differences overflow. On a stereo sidechain
+    // the channel sum itself overflows, which counts as silence.
+    struct Case
+    {
+        const char* name;
+        juce::AudioChannelSet sidechain;
+        float magnitude;
+    };
+    const Case cases[] {
+        { "mono, 3e38", juce::AudioChannelSet::mono(), 3e38f },
+        { "mono, FLT_MAX", juce::AudioChannelSet::mono(), std::numeric_limits<float>::max() },
+        { "stereo, 3e38", juce::AudioChannelSet::stereo(), 3e38f },
+        { "stereo, FLT_MAX", juce::AudioChannelSet::stereo(), std::numeric_limits<float>::max() },
+    };
+    constexpr float pi = 3.14159265f;
+    const auto tone = [pi] (int, int i) { return 0.5f * std::sin (2.0f * pi * 1000.0f * static_cast<float> (i) / 48000.0f); };
+    const auto silence = [] (int, int) { return 0.0f; };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PluginProcessor meter, reference;
+        for (auto* p : { &meter, &reference })
+        {
+            ASSERT_TRUE (p->setBusesLayout (makeLayout (c.sidechain, juce::AudioChannelSet::stereo())));
+            p->prepareToPlay (48000.0, 512);
+        }
+        const auto expectReadable = [&meter] (const char* when)
+        {
+            for (const float level : { meter.sidechainLow.load(), meter.sidechainMid.load(), meter.sidechainHigh.load() })
+            {
+                EXPECT_TRUE (std::isfinite (level)) << when;
+                EXPECT_GE (level, 0.0f) << when;
+                EXPECT_LE (level, 1.0f) << when;
+            }
+        };
+
+        feed (meter, 512, [&c] (int, int i) { return i % 2 == 0 ? c.magnitude : -c.magnitude; });
+        expectReadable ("after the huge block");
+        for (int b = 0; b < 100; ++b)
+            feed (meter, 512, silence);
+        expectReadable ("after the silence");
+        for (const float level : { meter.sidechainLow.load(), meter.sidechainMid.load(), meter.sidechainHigh.load() })
+            EXPECT_LT (level, 1e-6f);
+
+        // A normal tone reads as on a meter that never met the huge block.
+        for (int b = 0; b < 8; ++b)
+        {
+            feed (meter, 512, [&tone, b] (int ch, int i) { return tone (ch, b * 512 + i); });
+            feed (reference, 512, [&tone, b] (int ch, int i) { return tone (ch, b * 512 + i); });
+            EXPECT_NEAR (meter.sidechainLow.load(), reference.sidechainLow.load(), 1e-6f) << "block " << b;
+            EXPECT_NEAR (meter.sidechainMid.load(), reference.sidechainMid.load(), 1e-6f) << "block " << b;
+            EXPECT_NEAR (meter.sidechainHigh.load(), reference.sidechainHigh.load(), 1e-6f) << "block " << b;
+        }
+        EXPECT_GT (meter.sidechainMid.load(), 0.5f) << "1 kHz lies in the middle band";
+
+        // Once decayed, a loud band climbs as from a fresh meter.
+        for (int b = 0; b < 100; ++b)
+            feed (meter, 512, silence);
+        feed (meter, 512, [] (int, int) { return 1.0f; });
+        EXPECT_FLOAT_EQ (meter.sidechainLow.load(), 0.18f);
+        feed (meter, 512, [] (int, int) { return 1.0f; });
+        EXPECT_FLOAT_EQ (meter.sidechainLow.load(), 0.3276f);
     }
 }
 
