@@ -177,15 +177,14 @@ void Analyzer::paint (juce::Graphics& g)
         paintCollisionPage (g, content, s);
 }
 
-juce::Path Analyzer::makeWavePath (juce::Rectangle<float> area, const std::array<std::atomic<float>, 512>& values,
-                                   float scale)
+juce::Path Analyzer::makeWavePath (juce::Rectangle<float> area, const std::array<float, 512>& values, float scale)
 {
     juce::Path path;
     for (int i = 0; i < 512; ++i)
     {
         const float px = area.getX() + static_cast<float> (i) * area.getWidth() / 511.0f;
         const float py = area.getY() + area.getHeight() * 0.5f
-                       - area.getHeight() * values[static_cast<std::size_t> (i)].load() * scale;
+                       - area.getHeight() * values[static_cast<std::size_t> (i)] * scale;
         if (i == 0)
             path.startNewSubPath (px, py);
         else
@@ -208,17 +207,28 @@ void Analyzer::paintWavePage (juce::Graphics& g, juce::Rectangle<float> c, const
         g.drawHorizontalLine (static_cast<int> (static_cast<float> (j) * wave.getHeight() / 5.0f + wave.getY()),
                               c.getX(), c.getX() + c.getWidth());
 
+    // The output's bins are read once, so the gain and the trace come from the same values:
+    // a hit starting mid-paint cannot push the trace out of the wave area.
+    const auto loadBins = [] (const PluginProcessor::ScopeArray& scope)
+    {
+        std::array<float, 512> bins;
+        for (std::size_t i = 0; i < bins.size(); ++i)
+            bins[i] = scope[i].load (std::memory_order_relaxed);
+        return bins;
+    };
+    const auto output = loadBins (processor.scopeOutput);
+
     float peak = 0.0f;
-    for (const auto& bin : processor.scopeOutput)
-        peak = std::max (peak, std::abs (bin.load()));
+    for (const float bin : output)
+        peak = std::max (peak, std::abs (bin));
     const float gain = waveGain (peak);
 
     g.setColour (juce::Colour (0x5580b9cc));
-    g.strokePath (makeWavePath (wave, processor.scopeWires, 0.3f), juce::PathStrokeType (1.0f));
+    g.strokePath (makeWavePath (wave, loadBins (processor.scopeWires), 0.3f), juce::PathStrokeType (1.0f));
     g.setColour (juce::Colour (0x66d7d34f));
-    g.strokePath (makeWavePath (wave, processor.scopeClap, 0.3f), juce::PathStrokeType (1.0f));
+    g.strokePath (makeWavePath (wave, loadBins (processor.scopeClap), 0.3f), juce::PathStrokeType (1.0f));
     g.setColour (juce::Colour (0xffd9dfdc));
-    g.strokePath (makeWavePath (wave, processor.scopeOutput, gain), juce::PathStrokeType (1.25f));
+    g.strokePath (makeWavePath (wave, output, gain), juce::PathStrokeType (1.25f));
 
     g.setColour (accentOrange);
     g.setFont (juce::Font (10.0f));

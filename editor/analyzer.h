@@ -47,8 +47,7 @@ private:
     void paintWavePage (juce::Graphics& g, juce::Rectangle<float> area, const SoundParams& s, float f0, float f2);
     void paintSpectrogramPage (juce::Graphics& g, juce::Rectangle<float> area, const SoundParams& s, float f0, float f2);
     void paintCollisionPage (juce::Graphics& g, juce::Rectangle<float> area, const SoundParams& s);
-    static juce::Path makeWavePath (juce::Rectangle<float> area, const std::array<std::atomic<float>, 512>& values,
-                                    float scale);
+    static juce::Path makeWavePath (juce::Rectangle<float> area, const std::array<float, 512>& values, float scale);
 
     PluginProcessor& processor;
     int view = 0;
