@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -420,71 +420,110 @@ TEST (DrumVoiceTrigger, RetriggerRestartsTheHitWhileLowCutAndLevelMatchCarryOn)
     EXPECT_EQ (voice.sampleCounter, 1u);
 }
 
-// The pre-roll runs the six noise filters at settings of its own, which differ from
-// the ones rendering uses for three of them, starting from wherever the last hit left them.
+// The pre-roll steps the six noise filters 96 times on the voice's own noise, starting
+// from wherever the last hit left them, at settings of its own: unlike rendering, it tunes
+// the wire filters without Tightness, the first clap filter to another resonance and the
+// tail to another cutoff. Each case picks controls whose pre-roll cutoffs and resonances
+// come out as round figures.
 TEST (DrumVoiceTrigger, PreRollStepsTheNoiseFiltersAtItsOwnSettings)
 {
+    struct Setting
+    {
+        float cutoff, q;
+    };
     struct Case
     {
         const char* name;
-        float clapQ;
-        float tailColor;
-        float wireTone;
-        float stick;
-        float clapTune;
+        float wireTone, clapTune, clapQ, tailColor, stick;
         int noiseType;
+        Setting wireA, wireB, clapA, clapB, tail, stickFilter;
     };
     const Case cases[] = {
-        { "full clap Q, brightest tail", 1.0f, 16000.0f, 4800.0f, 0.5f, 1050.0f, 1 },
-        { "lowest settings", 0.0f, 500.0f, 500.0f, 0.0f, 500.0f, 0 },
-        { "highest wires and stick", 0.52f, 4600.0f, 16000.0f, 1.0f, 3000.0f, 3 },
+        // Rendering would run the first clap filter at q 2.2 and the tail at 5440 Hz.
+        { "bright ends", 13950.0f, 1000.0f, 1.0f, 16000.0f, 1.0f, 1,
+          { 2700.0f, 0.72f }, { 9675.0f, 0.64f }, { 1000.0f, 3.2f }, { 2350.0f, 0.62f }, { 6720.0f, 0.72f }, { 7800.0f, 0.58f } },
+        { "dark ends", 1550.0f, 500.0f, 0.0f, 500.0f, 0.0f, 0,
+          { 900.0f, 0.72f }, { 1075.0f, 0.64f }, { 500.0f, 0.62f }, { 1175.0f, 0.62f }, { 420.0f, 0.72f }, { 1700.0f, 0.58f } },
+        { "middle", 6200.0f, 2000.0f, 1.0f, 10000.0f, 0.5f, 3,
+          { 1800.0f, 0.72f }, { 4300.0f, 0.64f }, { 2000.0f, 3.2f }, { 4700.0f, 0.62f }, { 4200.0f, 0.72f }, { 4750.0f, 0.58f } },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         DrumVoice voice;
+        voice.params.wireTone = c.wireTone;
+        voice.params.clapTune = c.clapTune;
         voice.params.clapQ = c.clapQ;
         voice.params.tailColor = c.tailColor;
-        voice.params.wireTone = c.wireTone;
         voice.params.stick = c.stick;
-        voice.params.clapTune = c.clapTune;
         voice.params.noiseType = c.noiseType;
         voice.prepare (48000.0);
         voice.trigger (1.0f);
-        renderSamples (voice, 1500);
+        renderSamples (voice, 1500); // leaves every filter away from rest
 
-        DrumVoice expected = voice;
-        voice.trigger (1.0f);
-
-        const float rate = static_cast<float> (expected.rate);
-        const float m = std::clamp (c.wireTone / 6200.0f, 0.18f, 2.58f);
-        const float wireA = std::sqrt (m) * 1800.0f;
-        const float wireB = m * 4300.0f;
-        const float clapQ = std::lerp (0.62f, 3.2f, c.clapQ);
-        const float clapB = c.clapTune * 2.35f;
-        const float tail = std::clamp (c.tailColor * 0.42f, 420.0f, 6800.0f);
-        const float stick = std::lerp (1700.0f, 7800.0f, c.stick);
-        for (int i = 0; i < DrumVoice::preRollSamples; ++i)
+        DrumVoice noiseSource = voice; // draws the noise the pre-roll will draw
+        struct Expected
         {
-            const float n = expected.nextNoise();
-            expected.svfWireA.process (n, wireA, 0.72f, rate);
-            expected.svfWireB.process (n, wireB, 0.64f, rate);
-            expected.svfClapA.process (n, c.clapTune, clapQ, rate);
-            expected.svfClapB.process (n, clapB, 0.62f, rate);
-            expected.svfTail.process (n, tail, 0.72f, rate);
-            expected.svfStick.process (n, stick, 0.58f, rate);
+            const char* name;
+            Svf* actual;
+            Svf filter;
+            Setting setting;
+        };
+        Expected expected[] = {
+            { "wire A", &voice.svfWireA, voice.svfWireA, c.wireA },
+            { "wire B", &voice.svfWireB, voice.svfWireB, c.wireB },
+            { "clap A", &voice.svfClapA, voice.svfClapA, c.clapA },
+            { "clap B", &voice.svfClapB, voice.svfClapB, c.clapB },
+            { "tail", &voice.svfTail, voice.svfTail, c.tail },
+            { "stick", &voice.svfStick, voice.svfStick, c.stickFilter },
+        };
+        const float rate = 96000.0f;
+        for (int i = 0; i < 96; ++i)
+        {
+            const float n = noiseSource.nextNoise();
+            for (auto& e : expected)
+                e.filter.process (n, e.setting.cutoff, e.setting.q, rate);
         }
 
-        EXPECT_TRUE (sameState (voice.svfWireA, expected.svfWireA));
-        EXPECT_TRUE (sameState (voice.svfWireB, expected.svfWireB));
-        EXPECT_TRUE (sameState (voice.svfClapA, expected.svfClapA));
-        EXPECT_TRUE (sameState (voice.svfClapB, expected.svfClapB));
-        EXPECT_TRUE (sameState (voice.svfTail, expected.svfTail));
-        EXPECT_TRUE (sameState (voice.svfStick, expected.svfStick));
-        EXPECT_EQ (voice.noiseRng, expected.noiseRng);
-        EXPECT_EQ (voice.lfsr, expected.lfsr);
-        EXPECT_EQ (voice.analogLp, expected.analogLp);
-        EXPECT_EQ (voice.pinkFast, expected.pinkFast);
+        voice.trigger (1.0f);
+        for (const auto& e : expected)
+            EXPECT_TRUE (sameState (*e.actual, e.filter)) << e.name;
+        EXPECT_EQ (voice.noiseRng, noiseSource.noiseRng);
+        EXPECT_EQ (voice.lfsr, noiseSource.lfsr);
+        EXPECT_EQ (voice.analogLp, noiseSource.analogLp);
+        EXPECT_EQ (voice.pinkFast, noiseSource.pinkFast);
+    }
+}
+
+// The wire filters' pre-roll tuning follows Wire Tone / 6200 only between 0.18 and 2.58.
+TEST (DrumVoiceTrigger, PreRollWireTuningStopsAtItsBounds)
+{
+    const auto wireFiltersAfterPreRoll = [] (float wireTone)
+    {
+        DrumVoice voice;
+        voice.params.wireTone = wireTone;
+        voice.prepare (48000.0);
+        voice.trigger (1.0f);
+        return std::array<Svf, 2> { voice.svfWireA, voice.svfWireB };
+    };
+    const auto same = [] (const std::array<Svf, 2>& a, const std::array<Svf, 2>& b)
+    { return sameState (a[0], b[0]) && sameState (a[1], b[1]); };
+
+    struct Case
+    {
+        const char* name;
+        float beyond, atBound, inside; // Wire Tone in Hz
+    };
+    const Case cases[] = {
+        { "lower bound 0.18", 500.0f, 1116.0f, 1178.0f },
+        { "upper bound 2.58", 16000.0f, 15996.0f, 15900.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto atBound = wireFiltersAfterPreRoll (c.atBound);
+        EXPECT_TRUE (same (wireFiltersAfterPreRoll (c.beyond), atBound));
+        EXPECT_FALSE (same (wireFiltersAfterPreRoll (c.inside), atBound));
     }
 }
 

@@ -1,10 +1,10 @@
 // Rendering of a hit: silence, the end of the voice, the two-sample mean, the snare and
 // clap timing and what the level and tone controls leave exactly untouched.
 //
-// The GoldenRender tests compare the first hit after prepare (48000) of a set of sounds
-// bit for bit with fingerprints stored in tests/data/golden_<case>.txt. After an
-// intended change of the sound, rewrite them with
-//     TAVRO_UPDATE_GOLDEN=1 build/tavro_tests --gtest_filter='Golden*'
+// The GoldenRender tests compare the first hit after prepare (48000) of a set of sounds,
+// sample by sample within a tolerance, with renders stored in tests/data/golden_<case>.txt.
+// After an intended change of the sound, rewrite them with
+//     TAVRO_UPDATE_GOLDEN=1 build/tavro_tests --gtest_filter='Golden/*'
 // and review the diff of tests/data before committing it.
 
 #include "drum_voice.h"
@@ -465,39 +465,115 @@ TEST_F (HitRender, TailZeroRemovesTheTailExactly)
     }
 }
 
+// With Drive 0 dB and Glue 0 nothing bends the mix on its way to the low cut: the first
+// sample, with the low cut at rest, is the mix times the output gain, and the whole hit is
+// the clap on its own plus the snare on its own. Drive or Glue alone spoils the sum.
 TEST_F (HitRender, DriveAndGlueZeroPassTheMixToTheLowCutUnchanged)
 {
-    SoundParams p;
-    p.drive = 0.0f;
-    p.glue = 0.0f;
-    p.lowCut = 250.0f;
-    p.output = -7.5f;
-    start (p);
-    auto frames = renderSamples (voice, 1500);
-    // The level match keeps tracking even though it has no say: the saturator's
-    // output is quieter than its input.
-    EXPECT_LT (voice.rmsOut, voice.rmsIn);
-    EXPECT_GT (voice.rmsOut, 1e-5f);
-    const auto rest = renderWholeHit (voice);
-    frames.insert (frames.end(), rest.begin(), rest.end());
-
-    const float rate = static_cast<float> (voice.rate);
-    const float a = std::exp (p.lowCut * -6.2831855f / rate);
-    const float gain = std::pow (10.0f, p.output / 20.0f);
-    float x1 = 0.0f;
-    float y1 = 0.0f;
-    for (std::size_t i = 0; i < frames.size(); ++i)
+    struct Case
     {
-        const float mix = frames[i].clap + frames[i].snare;
-        const float y = a * y1 + (mix - x1);
-        x1 = mix;
-        y1 = y;
-        ASSERT_EQ (frames[i].out, gain * y * 2.35f) << "voice sample " << i;
+        float drive, glue;
+        bool linear;
+    };
+    const Case cases[] = { { 0.0f, 0.0f, true }, { 4.0f, 0.0f, false }, { 0.0f, 0.38f, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << "drive " << c.drive << " dB, glue " << c.glue);
+        SoundParams p;
+        p.drive = c.drive;
+        p.glue = c.glue;
+        p.lowCut = 250.0f;
+        p.output = -7.5f;
+
+        start (p);
+        auto whole = renderSamples (voice, 1500);
+        if (c.linear)
+        {
+            const double gain = std::pow (10.0, -7.5 / 20.0) * 2.35;
+            const double mix = double (whole[0].clap) + double (whole[0].snare);
+            ASSERT_NE (mix, 0.0);
+            EXPECT_NEAR (whole[0].out / (gain * mix), 1.0, 1e-6);
+            // The level match keeps tracking though it has no say: the saturator's output
+            // is quieter than its input.
+            EXPECT_LT (voice.rmsOut, voice.rmsIn);
+            EXPECT_GT (voice.rmsOut, 1e-5f);
+        }
+        const auto rest = renderWholeHit (voice);
+        whole.insert (whole.end(), rest.begin(), rest.end());
+
+        SoundParams clapOnly = p;
+        clapOnly.snareLevel = 0.0f;
+        start (clapOnly);
+        const auto clap = renderWholeHit (voice);
+        SoundParams snareOnly = p;
+        snareOnly.clapLevel = 0.0f;
+        start (snareOnly);
+        const auto snare = renderWholeHit (voice);
+        ASSERT_EQ (clap.size(), whole.size());
+        ASSERT_EQ (snare.size(), whole.size());
+
+        float peak = 0.0f;
+        float worst = 0.0f;
+        for (std::size_t i = 0; i < whole.size(); ++i)
+        {
+            peak = std::max (peak, std::abs (whole[i].out));
+            worst = std::max (worst, std::abs (whole[i].out - (clap[i].out + snare[i].out)));
+        }
+        // Rounding alone leaves about 2e-7 of the peak; Drive 4 dB or Glue 38 % leave 4e-3 or more.
+        if (c.linear)
+            EXPECT_LT (worst, 1e-5f * peak);
+        else
+            EXPECT_GT (worst, 1e-3f * peak);
+    }
+}
+
+// Both levels at 0 make the mix exactly 0, so a low cut left holding values rings out on
+// its own: out[n] = gain * 2.35 * (a * y1 - x1) * a^n with a = exp(-2 pi lowCut / rate),
+// whatever Drive and Glue are.
+TEST_F (HitRender, LowCutAndOutputGainFollowTheirSettings)
+{
+    struct Case
+    {
+        double hostRate;
+        float lowCut, outputDb;
+        float x1, y1; // the low cut's last input and output
+    };
+    const Case cases[] = {
+        { 48000.0, 250.0f, -7.5f, 0.0f, 1.0f },
+        { 44100.0, 20.0f, 0.0f, 1.0f, 0.0f },
+        { 48000.0, 500.0f, 6.0f, -0.25f, 0.5f },
+        { 96000.0, 90.0f, -30.0f, 0.75f, -0.5f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << c.lowCut << " Hz, " << c.outputDb << " dB at " << c.hostRate);
+        SoundParams p;
+        p.snareLevel = 0.0f;
+        p.clapLevel = 0.0f;
+        p.lowCut = c.lowCut;
+        p.output = c.outputDb;
+        voice.params = p;
+        voice.prepare (c.hostRate);
+        voice.trigger (1.0f);
+        voice.lowCutX1 = c.x1;
+        voice.lowCutY1 = c.y1;
+
+        const double rate = 2.0 * c.hostRate;
+        const double a = std::exp (-2.0 * 3.141592653589793 * c.lowCut / rate);
+        const double gain = std::pow (10.0, c.outputDb / 20.0) * 2.35;
+        const auto frames = renderSamples (voice, 400);
+        ASSERT_TRUE (channelIsZero (frames, &VoiceFrame::snare));
+        ASSERT_TRUE (channelIsZero (frames, &VoiceFrame::clap));
+
+        const double first = gain * (a * c.y1 - c.x1);
+        EXPECT_NEAR (frames[0].out / first, 1.0, 1e-6);
+        for (std::size_t i = 1; i < frames.size(); ++i)
+            ASSERT_NEAR (double (frames[i].out) / double (frames[i - 1].out), a, 1e-6) << "voice sample " << i;
     }
 }
 
 // ---------------------------------------------------------------------------
-// stored fingerprints of whole hits
+// stored renders of whole hits
 
 struct GoldenCase
 {
@@ -578,39 +654,126 @@ std::vector<GoldenCase> goldenCases()
     return cases;
 }
 
-struct Fingerprint
+GoldenCase goldenCase (const std::string& name)
 {
-    static constexpr std::size_t pickCount = 64;
-
-    std::size_t length = 0;                    // host samples until the voice has ended
-    double energy[std::size(channels)] {};      // sum of squares per channel
-    float peak = 0.0f;                         // largest |out|
-    std::vector<std::size_t> positions;
-    std::vector<float> picks;                  // out at the positions
-};
+    for (const auto& c : goldenCases())
+        if (c.name == name)
+            return c;
+    ADD_FAILURE() << "no stored case " << name;
+    return {};
+}
 
 constexpr std::size_t hostSampleCap = 200000;
 
-Fingerprint fingerprintOf (const std::vector<VoiceFrame>& frames)
+/** The first hit after prepare (48000), host sample by host sample. With a voice sample
+    index given (even: the first of a host sample's two), that one noise sample is replaced
+    by one at least 0.5 away and the generator then goes on as if nothing had happened. */
+std::vector<VoiceFrame> renderFirstHit (const GoldenCase& c, std::uint64_t replacedNoiseSample = UINT64_MAX)
 {
-    Fingerprint fp;
-    fp.length = frames.size();
+    DrumVoice voice;
+    voice.params = c.params;
+    voice.prepare (48000.0);
+    voice.trigger (c.velocity);
+
+    std::vector<VoiceFrame> frames;
+    while (voice.active && frames.size() < hostSampleCap)
+    {
+        if (voice.sampleCounter != replacedNoiseSample)
+        {
+            frames.push_back (voice.renderOversampled());
+            continue;
+        }
+        std::uint32_t following = voice.noiseRng;
+        const float original = nextBipolar (following);
+        const auto valueAfter = [] (std::uint32_t state) { return nextBipolar (state); };
+        std::uint32_t replacement = voice.noiseRng;
+        while (std::abs (valueAfter (replacement) - original) < 0.5f)
+            replacement += 0x9e3779b9u;
+        voice.noiseRng = replacement;
+        const VoiceFrame a = voice.renderSample();
+        voice.noiseRng = following;
+        const VoiceFrame b = voice.renderSample();
+        VoiceFrame mean;
+        for (const auto& ch : channels)
+            mean.*ch.member = (a.*ch.member + b.*ch.member) * 0.5f;
+        frames.push_back (mean);
+    }
+    return frames;
+}
+
+/** What is stored of a hit: the energy of every channel and every output sample. */
+struct StoredRender
+{
+    double energy[std::size (channels)] {}; // sum of squares per channel
+    float peak = 0.0f;                       // largest |out|
+    std::vector<float> out;                  // one per host sample until the voice has ended
+};
+
+StoredRender storedFormOf (const std::vector<VoiceFrame>& frames)
+{
+    StoredRender r;
     for (const auto& f : frames)
     {
         for (std::size_t c = 0; c < std::size (channels); ++c)
         {
             const double v = static_cast<double> (f.*channels[c].member);
-            fp.energy[c] += v * v;
+            r.energy[c] += v * v;
         }
-        fp.peak = std::max (fp.peak, std::abs (f.out));
+        r.peak = std::max (r.peak, std::abs (f.out));
+        r.out.push_back (f.out);
     }
-    for (std::size_t i = 0; i < Fingerprint::pickCount && fp.length > 0; ++i)
+    return r;
+}
+
+// How far a render may stray from its stored form. glibc picks its expf, powf, sinf, cosf
+// and tanf by CPU (with or without FMA). Each variant evaluates in double and rounds to
+// float, so two of them disagree only where a result lies within a few double ulps of a
+// float rounding boundary: the odd last bit among the million results of a hit. Last-bit
+// slips forced on one result in a thousand kept these renders within 3e-6 of their peak
+// (-110 dB), except when one hit a coefficient held for the whole hit. The smallest
+// deliberate changes (Output -0.001 dB, Clap Tune +1 Hz, Tune +0.5 Hz, Drive +1 dB, one
+// noise sample replaced) move them by 1e-4 to 0.3 of the peak.
+constexpr double sampleTolerance = 2.0e-5;        // of the stored peak, at every host sample
+constexpr double errorEnergyTolerance = 1.0e-10;  // summed squared error, of the stored out energy
+constexpr double channelEnergyTolerance = 1.0e-5; // relative, for each channel's energy
+
+::testing::AssertionResult matchesStored (const StoredRender& actual, const StoredRender& stored)
+{
+    // Where the hit ends rests on float thresholds: a last bit may move it by one sample.
+    const std::size_t shorter = std::min (actual.out.size(), stored.out.size());
+    const std::size_t longer = std::max (actual.out.size(), stored.out.size());
+    if (longer - shorter > 1)
+        return ::testing::AssertionFailure() << "lasts " << actual.out.size() << " host samples, stored "
+                                             << stored.out.size();
+
+    const double peak = static_cast<double> (stored.peak);
+    double worst = 0.0;
+    std::size_t worstAt = 0;
+    double errorEnergy = 0.0;
+    for (std::size_t i = 0; i < shorter; ++i)
     {
-        const std::size_t pos = i * (fp.length - 1) / (Fingerprint::pickCount - 1);
-        fp.positions.push_back (pos);
-        fp.picks.push_back (frames[pos].out);
+        const double error = std::abs (static_cast<double> (actual.out[i]) - static_cast<double> (stored.out[i]));
+        errorEnergy += error * error;
+        if (! (error <= worst)) // a NaN becomes the worst
+        {
+            worst = error;
+            worstAt = i;
+        }
     }
-    return fp;
+    if (! (worst <= sampleTolerance * peak))
+        return ::testing::AssertionFailure() << "out at host sample " << worstAt << " is " << actual.out[worstAt]
+                                             << ", stored " << stored.out[worstAt] << ": off by " << worst / peak
+                                             << " of the peak " << peak;
+    const double outEnergy = stored.energy[0];
+    if (! (errorEnergy <= errorEnergyTolerance * outEnergy))
+        return ::testing::AssertionFailure() << "error energy " << errorEnergy / outEnergy << " of the stored energy";
+
+    for (std::size_t c = 0; c < std::size (channels); ++c)
+        if (! (std::abs (actual.energy[c] - stored.energy[c]) <= channelEnergyTolerance * stored.energy[c]))
+            return ::testing::AssertionFailure() << "energy of " << channels[c].name << " is " << actual.energy[c]
+                                                 << ", stored " << stored.energy[c];
+    return ::testing::AssertionSuccess() << "worst sample " << worst / peak << " of the peak, error energy "
+                                         << errorEnergy / outEnergy;
 }
 
 std::string format (const char* pattern, double value)
@@ -620,64 +783,77 @@ std::string format (const char* pattern, double value)
     return text;
 }
 
-std::string serialise (const Fingerprint& fp)
+// Nine significant digits give every float back exactly.
+std::string serialise (const StoredRender& r)
 {
     std::ostringstream s;
-    s << "length " << fp.length << '\n';
     for (std::size_t c = 0; c < std::size (channels); ++c)
-        s << "energy " << channels[c].name << ' ' << format ("%.17g", fp.energy[c]) << '\n';
-    s << "peak " << format ("%.9g", static_cast<double> (fp.peak)) << '\n';
-    for (std::size_t i = 0; i < fp.picks.size(); ++i)
-        s << "out " << fp.positions[i] << ' ' << format ("%.9g", static_cast<double> (fp.picks[i])) << '\n';
+        s << "energy " << channels[c].name << ' ' << format ("%.17g", r.energy[c]) << '\n';
+    s << "peak " << format ("%.9g", static_cast<double> (r.peak)) << '\n';
+    s << "out " << r.out.size() << '\n';
+    for (const float v : r.out)
+        s << format ("%.9g", static_cast<double> (v)) << '\n';
     return s.str();
 }
 
-bool parse (std::istream& in, Fingerprint& fp)
+bool parseNumber (const std::string& text, double& value)
 {
+    char* end = nullptr;
+    value = std::strtod (text.c_str(), &end);
+    return ! text.empty() && end == text.c_str() + text.size();
+}
+
+bool parseNumber (const std::string& text, float& value)
+{
+    char* end = nullptr;
+    value = std::strtof (text.c_str(), &end);
+    return ! text.empty() && end == text.c_str() + text.size();
+}
+
+bool parse (std::istream& in, StoredRender& r)
+{
+    bool energies[std::size (channels)] {};
+    bool havePeak = false;
     std::string line;
     while (std::getline (in, line))
     {
         if (line.empty() || line[0] == '#')
             continue;
         std::istringstream fields (line);
-        std::string key;
+        std::string key, name, value;
         fields >> key;
-        if (key == "length")
-            fields >> fp.length;
-        else if (key == "energy")
+        if (key == "energy")
         {
-            std::string name, value;
             fields >> name >> value;
             bool known = false;
             for (std::size_t c = 0; c < std::size (channels); ++c)
-                if (name == channels[c].name)
-                {
-                    fp.energy[c] = std::strtod (value.c_str(), nullptr);
-                    known = true;
-                }
+                if (name == channels[c].name && parseNumber (value, r.energy[c]))
+                    known = energies[c] = true;
             if (! known)
                 return false;
         }
         else if (key == "peak")
         {
-            std::string value;
             fields >> value;
-            fp.peak = std::strtof (value.c_str(), nullptr);
+            if (! parseNumber (value, r.peak))
+                return false;
+            havePeak = true;
         }
         else if (key == "out")
         {
-            std::size_t pos = 0;
-            std::string value;
-            fields >> pos >> value;
-            fp.positions.push_back (pos);
-            fp.picks.push_back (std::strtof (value.c_str(), nullptr));
+            std::size_t count = 0;
+            fields >> count;
+            if (fields.fail())
+                return false;
+            r.out.resize (count);
+            for (auto& sample : r.out)
+                if (! std::getline (in, line) || ! parseNumber (line, sample))
+                    return false;
         }
         else
             return false;
-        if (fields.fail())
-            return false;
     }
-    return true;
+    return havePeak && ! r.out.empty() && std::all_of (std::begin (energies), std::end (energies), [] (bool b) { return b; });
 }
 
 std::string goldenPath (const std::string& name)
@@ -691,24 +867,22 @@ bool updatingGolden()
     return flag != nullptr && std::string (flag) == "1";
 }
 
+bool readStored (const std::string& name, StoredRender& stored)
+{
+    std::ifstream file (goldenPath (name));
+    return file && parse (file, stored);
+}
+
 class GoldenRender : public ::testing::TestWithParam<GoldenCase>
 {
 };
 
-TEST_P (GoldenRender, FirstHitMatchesStoredFingerprint)
+TEST_P (GoldenRender, FirstHitMatchesStoredRender)
 {
     const GoldenCase& c = GetParam();
-    DrumVoice voice;
-    voice.params = c.params;
-    voice.prepare (48000.0);
-    voice.trigger (c.velocity);
-
-    std::vector<VoiceFrame> frames;
-    while (voice.active && frames.size() < hostSampleCap)
-        frames.push_back (voice.renderOversampled());
-    ASSERT_FALSE (voice.active) << "the hit did not end";
-
-    const Fingerprint actual = fingerprintOf (frames);
+    const auto frames = renderFirstHit (c);
+    ASSERT_LT (frames.size(), hostSampleCap) << "the hit did not end";
+    const StoredRender actual = storedFormOf (frames);
     const std::string path = goldenPath (c.name);
 
     if (updatingGolden())
@@ -730,22 +904,50 @@ TEST_P (GoldenRender, FirstHitMatchesStoredFingerprint)
         return;
     }
 
-    std::ifstream file (path);
-    ASSERT_TRUE (file) << "missing " << path << "; create it with TAVRO_UPDATE_GOLDEN=1";
-    Fingerprint stored;
-    ASSERT_TRUE (parse (file, stored)) << "unreadable " << path;
-
-    EXPECT_EQ (actual.length, stored.length);
-    for (std::size_t ch = 0; ch < std::size (channels); ++ch)
-        EXPECT_EQ (actual.energy[ch], stored.energy[ch]) << "energy of " << channels[ch].name;
-    EXPECT_EQ (actual.peak, stored.peak);
-    ASSERT_EQ (actual.positions, stored.positions);
-    for (std::size_t i = 0; i < actual.picks.size(); ++i)
-        EXPECT_EQ (actual.picks[i], stored.picks[i]) << "out at host sample " << actual.positions[i];
+    StoredRender stored;
+    ASSERT_TRUE (readStored (c.name, stored)) << "missing or unreadable " << path
+                                              << "; create it with TAVRO_UPDATE_GOLDEN=1";
+    EXPECT_TRUE (matchesStored (actual, stored));
 }
 
 INSTANTIATE_TEST_SUITE_P (Golden, GoldenRender, ::testing::ValuesIn (goldenCases()),
                           [] (const ::testing::TestParamInfo<GoldenCase>& caseInfo) { return caseInfo.param.name; });
+
+// The tolerance must leave the stored renders able to tell the smallest deliberate
+// changes of sound from the same sound.
+TEST (GoldenComparison, SmallestRealChangesFail)
+{
+    struct Nudge
+    {
+        const char* name;
+        const char* storedCase;
+        float SoundParams::*field; // nullptr: no parameter moves
+        float step;
+        std::uint64_t replacedNoiseSample;
+    };
+    const Nudge nudges[] = {
+        { "Tune +0.5 Hz, resonators", "model_808", &SoundParams::tune, 0.5f, UINT64_MAX },
+        { "Tune +0.5 Hz, oscillators", "model_909", &SoundParams::tune, 0.5f, UINT64_MAX },
+        { "Drive +1 dB", "model_909", &SoundParams::drive, 1.0f, UINT64_MAX },
+        { "Clap Tune +1 Hz", "model_909", &SoundParams::clapTune, 1.0f, UINT64_MAX },
+        { "Output -0.001 dB", "model_909", &SoundParams::output, -0.001f, UINT64_MAX },
+        { "one noise sample replaced", "noise_white", nullptr, 0.0f, 2000 },
+    };
+    if (updatingGolden())
+        GTEST_SKIP() << "the stored renders are being rewritten";
+    for (const auto& nudge : nudges)
+    {
+        SCOPED_TRACE (nudge.name);
+        StoredRender stored;
+        ASSERT_TRUE (readStored (nudge.storedCase, stored)) << nudge.storedCase;
+        GoldenCase c = goldenCase (nudge.storedCase);
+        ASSERT_TRUE (matchesStored (storedFormOf (renderFirstHit (c)), stored));
+
+        if (nudge.field != nullptr)
+            c.params.*nudge.field += nudge.step;
+        EXPECT_FALSE (matchesStored (storedFormOf (renderFirstHit (c, nudge.replacedNoiseSample)), stored));
+    }
+}
 
 } // namespace
 } // namespace tavro

@@ -61,26 +61,28 @@ TEST (SoundParamsRecord, HundredthProductsAgainstTheFloatDefaults)
         float SoundParams::*member;
         float rawPercent;
         int ulpsFromDefault; // bits (raw * 0.01f) - bits (default)
+        float maxPercent;    // the top of the parameter's percentage range
     };
     const Case cases[] = {
-        { "tension", &SoundParams::tension, 55.0f, 0 },
-        { "modeRatio", &SoundParams::modeRatio, 43.0f, -1 },
-        { "bodyBalance", &SoundParams::bodyBalance, 40.0f, -1 },
-        { "snappy", &SoundParams::snappy, 68.0f, 0 },
-        { "tightness", &SoundParams::tightness, 56.0f, 0 },
-        { "rattle", &SoundParams::rattle, 22.0f, 0 },
-        { "stick", &SoundParams::stick, 50.0f, 0 },
-        { "punch", &SoundParams::punch, 58.0f, 0 },
-        { "clapLevel", &SoundParams::clapLevel, 62.0f, 0 },
-        { "clapQ", &SoundParams::clapQ, 52.0f, 0 },
-        { "crowd", &SoundParams::crowd, 18.0f, -1 },
-        { "tailAmount", &SoundParams::tailAmount, 32.0f, 0 },
-        { "snareLevel", &SoundParams::snareLevel, 86.0f, -1 },
-        { "glue", &SoundParams::glue, 38.0f, 0 },
-        { "velocity", &SoundParams::velocity, 72.0f, -1 },
-        { "drift", &SoundParams::drift, 12.0f, 0 },
+        { "tension", &SoundParams::tension, 55.0f, 0, 100.0f },
+        { "modeRatio", &SoundParams::modeRatio, 43.0f, -1, 100.0f },
+        { "bodyBalance", &SoundParams::bodyBalance, 40.0f, -1, 100.0f },
+        { "snappy", &SoundParams::snappy, 68.0f, 0, 100.0f },
+        { "tightness", &SoundParams::tightness, 56.0f, 0, 100.0f },
+        { "rattle", &SoundParams::rattle, 22.0f, 0, 100.0f },
+        { "stick", &SoundParams::stick, 50.0f, 0, 100.0f },
+        { "punch", &SoundParams::punch, 58.0f, 0, 100.0f },
+        { "clapLevel", &SoundParams::clapLevel, 62.0f, 0, 150.0f },
+        { "clapQ", &SoundParams::clapQ, 52.0f, 0, 100.0f },
+        { "crowd", &SoundParams::crowd, 18.0f, -1, 100.0f },
+        { "tailAmount", &SoundParams::tailAmount, 32.0f, 0, 100.0f },
+        { "snareLevel", &SoundParams::snareLevel, 86.0f, -1, 150.0f },
+        { "glue", &SoundParams::glue, 38.0f, 0, 100.0f },
+        { "velocity", &SoundParams::velocity, 72.0f, -1, 100.0f },
+        { "drift", &SoundParams::drift, 12.0f, 0, 100.0f },
     };
 
+    constexpr float inf = std::numeric_limits<float>::infinity();
     const SoundParams defaults;
     for (const auto& c : cases)
     {
@@ -93,12 +95,22 @@ TEST (SoundParamsRecord, HundredthProductsAgainstTheFloatDefaults)
         snapshot.*c.member = product;
         snapshot.clampToRanges();
         EXPECT_EQ (bitsOf (snapshot.*c.member), bitsOf (product)) << c.name;
-    }
 
-    // The ends of the percentage ranges land exactly on the clamp bounds.
-    EXPECT_EQ (0.0f * 0.01f, 0.0f);
-    EXPECT_EQ (100.0f * 0.01f, 1.0f);
-    EXPECT_EQ (150.0f * 0.01f, 1.5f);
+        // The ends of the percentage range, taken the same way, are the clamp's bounds
+        // themselves: it leaves them alone and pulls the next float beyond back onto them.
+        for (const float rawEnd : { 0.0f, c.maxPercent })
+        {
+            const float end = rawEnd * 0.01f;
+            const float beyond = std::nextafter (end, rawEnd == 0.0f ? -inf : inf);
+            for (const float value : { end, beyond })
+            {
+                SoundParams params;
+                params.*c.member = value;
+                params.clampToRanges();
+                EXPECT_EQ (bitsOf (params.*c.member), bitsOf (end)) << c.name << " from " << value;
+            }
+        }
+    }
 }
 
 TEST (SoundParamsClamp, DefaultsAndBoundsStayBitForBit)

@@ -39,26 +39,6 @@ std::uint32_t previousXorshiftState (std::uint32_t state)
     return x;
 }
 
-// One register step: taps 0, 1, 21 and 31, shifting towards bit 0.
-std::uint32_t nextRegisterState (std::uint32_t s)
-{
-    const std::uint32_t feedback = (s ^ (s >> 1u) ^ (s >> 21u) ^ (s >> 31u)) & 1u;
-    return (s >> 1u) | (feedback << 31u);
-}
-
-// How many register steps lead from `from` to `to`, or -1 if none up to maxSteps.
-int registerStepsBetween (std::uint32_t from, std::uint32_t to, int maxSteps)
-{
-    std::uint32_t s = from;
-    for (int k = 0; k <= maxSteps; ++k)
-    {
-        if (s == to)
-            return k;
-        s = nextRegisterState (s);
-    }
-    return -1;
-}
-
 std::vector<float> noiseStimulus (std::size_t count, std::uint32_t seed)
 {
     std::vector<float> values (count);
@@ -391,8 +371,51 @@ TEST (LfsrNoise, FirstFourRegisterStepsFromTheSeed)
     }
 }
 
-// The register runs at 118 kHz of real time whatever the voice rate, and its output is
-// held between steps.
+// The register's own sequence, one step per call: at a voice rate of 118 kHz (host
+// 59 kHz) its 118 kHz clock ticks exactly once per sample. Entry 0 is the seed with the
+// +1 held before any step.
+struct RegisterRun
+{
+    std::vector<std::uint32_t> states;
+    std::vector<float> values;
+};
+
+RegisterRun registerRun (std::size_t steps)
+{
+    DrumVoice voice;
+    voice.prepare (59000.0);
+    voice.params.noiseType = 1;
+    RegisterRun run { { voice.lfsr }, { voice.lfsrOut } };
+    for (std::size_t i = 0; i < steps; ++i)
+    {
+        const float value = voice.nextNoise();
+        run.states.push_back (voice.lfsr);
+        run.values.push_back (value);
+    }
+    return run;
+}
+
+TEST (LfsrNoise, OneSecondOfRegisterClockFromTheSeed)
+{
+    const RegisterRun run = registerRun (118000);
+
+    const std::uint32_t firstSteps[] = { 0x3695bcfau, 0x9b4ade7du, 0x4da56f3eu, 0x26d2b79fu };
+    for (std::size_t i = 0; i < std::size (firstSteps); ++i)
+        EXPECT_EQ (run.states[i + 1], firstSteps[i]) << "step " << i + 1;
+    // Computed apart from the engine from the seed, the taps 0, 1, 21, 31 and the shift
+    // towards bit 0.
+    EXPECT_EQ (run.states[1000], 0x849558e3u);
+    EXPECT_EQ (run.states[118000], 0xbc9ee135u);
+
+    for (std::size_t i = 0; i < run.states.size(); ++i)
+    {
+        ASSERT_NE (run.states[i], 0u) << "step " << i;
+        ASSERT_EQ (run.values[i], (run.states[i] & 1u) != 0 ? 1.0f : -1.0f) << "step " << i;
+    }
+}
+
+// At any other voice rate each sample moves the same sequence on by as many steps as
+// 118 kHz of real time allows, and holds the value between steps.
 TEST (LfsrNoise, RegisterStepsPerSampleFollowTheVoiceRate)
 {
     struct Case
@@ -409,6 +432,8 @@ TEST (LfsrNoise, RegisterStepsPerSampleFollowTheVoiceRate)
         { 192000.0, 0, 1 },
     };
 
+    constexpr std::size_t mostStepsLooked = 16;
+    const RegisterRun run = registerRun (118000 + 2 * mostStepsLooked);
     for (const auto& c : cases)
     {
         DrumVoice voice;
@@ -416,33 +441,32 @@ TEST (LfsrNoise, RegisterStepsPerSampleFollowTheVoiceRate)
         voice.params.noiseType = 1;
 
         const auto voiceSamples = static_cast<int> (2.0 * c.hostRate); // one second
-        int totalSteps = 0, fewest = 1000, most = -1;
-        float previousOut = voice.lfsrOut;
+        std::size_t position = 0;
+        int fewest = 1000, most = -1;
         for (int i = 0; i < voiceSamples; ++i)
         {
-            const std::uint32_t before = voice.lfsr;
             const float x = voice.nextNoise();
-            const int steps = registerStepsBetween (before, voice.lfsr, 16);
-            ASSERT_GE (steps, 0) << c.hostRate << " sample " << i;
-
-            const float expected = steps == 0 ? previousOut : ((voice.lfsr & 1u) != 0 ? 1.0f : -1.0f);
-            ASSERT_EQ (x, expected) << c.hostRate << " sample " << i;
+            std::size_t next = position;
+            while (next < run.states.size() && next - position < mostStepsLooked && run.states[next] != voice.lfsr)
+                ++next;
+            ASSERT_TRUE (next < run.states.size() && run.states[next] == voice.lfsr)
+                << c.hostRate << " sample " << i << ": off the register's sequence";
+            const auto steps = static_cast<int> (next - position);
+            position = next;
+            ASSERT_EQ (x, run.values[position]) << c.hostRate << " sample " << i;
 
             if (i == 0 && c.minSteps == 0)
             {
                 EXPECT_EQ (steps, 0) << c.hostRate;
                 EXPECT_EQ (x, 1.0f) << c.hostRate << ": the first call after prepare holds +1";
             }
-
-            totalSteps += steps;
             fewest = std::min (fewest, steps);
             most = std::max (most, steps);
-            previousOut = x;
         }
 
         EXPECT_EQ (fewest, c.minSteps) << c.hostRate;
         EXPECT_EQ (most, c.maxSteps) << c.hostRate;
-        EXPECT_NEAR (totalSteps, 118000, 2) << c.hostRate;
+        EXPECT_NEAR (static_cast<double> (position), 118000.0, 2.0) << c.hostRate;
     }
 }
 
